@@ -18,6 +18,10 @@ int main (int argc, char* argv[])
     if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
         prctl (PR_SET_PDEATHSIG, SIGKILL);
 
+    // The web engine is reached through pipes: a write after the engine has died must fail
+    // (the web view then starts a new engine) rather than end the program.
+    std::signal (SIGPIPE, SIG_IGN);
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

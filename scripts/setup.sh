@@ -11,9 +11,11 @@ deps="$root/.deps"
 juce_version=8.0.6+ds-2
 if [ "$(cat "$deps/juce.version" 2>/dev/null)" != "$juce_version" ] || [ ! -f "$deps/juce/CMakeLists.txt" ]; then
     echo "fetching JUCE $juce_version" >&2
+    rm -f "$deps/juce.applied.patch"
     "$root/scripts/debian-suite-apt.sh" "$deps/apt" trixie source "juce=$juce_version" "$deps/juce"
     echo "$juce_version" > "$deps/juce.version"
 fi
+"$root/scripts/apply-juce-patch.sh" "$deps/juce"
 
 fonts_version=6.1.1-3
 if [ "$(cat "$deps/fonts.version" 2>/dev/null)" != "$fonts_version" ] || [ ! -d "$deps/fonts-ibm-plex/usr/share/fonts/truetype/ibm-plex" ]; then

@@ -61,17 +61,15 @@ Show::Show (MainComponent& ownerToUse) : controlPanel (ownerToUse), hotCuePanel 
 
     if (webViewsEnabled)
     {
-        traceStartup ("web-view-start");
-        webView = std::make_unique<WebUI> (withNativeFunctions (juce::WebBrowserComponent::Options {}),
-            juce::WebBrowserComponent::getResourceProviderRoot());
-        traceStartup ("web-view-created");
-        addAndMakeVisible (*webView);
+        createWebView();
 
-        // Statements go to the page in the order they are made; results are not awaited.
+        // Statements go to the page in the order they are made; results are not awaited. Until
+        // a page has said it is ready they are only kept by the bridge, which gives the page
+        // its state once it is.
         bridge.setEvaluator (
             [this] (const juce::String& statement)
             {
-                if (webView != nullptr)
+                if (webView != nullptr && pageReady)
                     webView->evaluateJavascript (statement);
             });
     }
@@ -147,6 +145,59 @@ Show::Show (MainComponent& ownerToUse) : controlPanel (ownerToUse), hotCuePanel 
 Show::~Show()
 {
     stopTimer();
+}
+
+void Show::createWebView()
+{
+    traceStartup ("web-view-start");
+    webView = std::make_unique<WebUI> (withNativeFunctions (juce::WebBrowserComponent::Options {}),
+        juce::WebBrowserComponent::getResourceProviderRoot());
+    traceStartup ("web-view-created");
+
+    // Message thread, from the web view: its engine process has gone (crashed or killed).
+    webView->onEngineEnded = [this] { webEngineEnded(); };
+
+    pageReady = false;
+    addAndMakeVisible (*webView);
+    placePage();
+}
+
+void Show::webEngineEnded()
+{
+    pageReady = false;
+
+    // A new engine with the page, unless the engines keep dying: then one every few seconds,
+    // so that a broken engine does not take the program's time. The old view goes first, not
+    // from inside its own callback.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto delay = (webViewRestarts > 0 && now - lastWebViewRestart < 10000) ? 3000 : 0;
+
+    juce::Timer::callAfterDelay (delay,
+        [safeThis = juce::WeakReference<Show> (this)]
+        {
+            if (safeThis == nullptr || safeThis->webView == nullptr)
+                return;
+
+            safeThis->webView = nullptr;
+            safeThis->lastWebViewRestart = juce::Time::getMillisecondCounter();
+            ++safeThis->webViewRestarts;
+            safeThis->createWebView();
+        });
+}
+
+void Show::pageLoaded()
+{
+    traceFirstPageReady();
+
+    // The page's "window.onload" also answers each statement that asks for it; only the first
+    // after the page came up gives it the state that was kept meanwhile.
+    if (webView == nullptr || std::exchange (pageReady, true))
+        return;
+
+    bridge.replayPageState();
+
+    if (currentCue >= 0)
+        scrollToCueRow (currentCue);
 }
 
 void Show::paint (juce::Graphics& g)
@@ -257,30 +308,19 @@ void Show::placePage()
     if (webView == nullptr)
         return;
 
-    // The page lives in a native window of its own, embedded in the program's window, which
-    // follows the view's bounds but not its visibility, and is drawn over every component:
-    // while the view is hidden or covered, it is moved out of sight (keeping its page loaded),
-    // so it never hides the connect screen or the PIN overlay.
+    // The page lives in a native window of its own, embedded in the program's window and drawn
+    // over every component: while the view is hidden or covered it is taken off the screen
+    // (keeping its page loaded), so it never hides the connect screen or the PIN overlay.
     const auto shown = isVisible() && ! pageCovered;
+
+    // The web view maps its window while it shows and unmaps it otherwise, whatever its
+    // bounds: layout and the panel animation may go on placing it while it is hidden.
     webView->setVisible (shown);
 
     if (shown)
-    {
-        // Back in place; a change of size makes the page's window lay out and draw again,
-        // which a move alone does not.
         resized();
-        const auto placed = webView->getBounds();
-        webView->setBounds (placed.withTrimmedBottom (1));
-        webView->setBounds (placed);
-    }
-    else
-    {
-        webView->setTopLeftPosition (-100000, -100000);
-
-        // What the page's window covered is drawn again by the screen now in front.
-        if (auto* parent = getParentComponent())
-            parent->repaint();
-    }
+    else if (auto* parent = getParentComponent())
+        parent->repaint(); // what the page's window covered is drawn again by the screen in front
 }
 
 //==============================================================================
@@ -716,7 +756,7 @@ void Show::applyDemoTableToWeb()
 
             auto& page = safeThis->bridge;
             page.windowOnload();
-            page.evaluate (WebBridge::setTableDataStatement (json, "0", "1"));
+            page.setTableData (json, "0", "1");
             page.setCurrentCue (0, -1);
             page.setNextCue (1);
             page.setTransportPosition (112345);
@@ -745,6 +785,10 @@ void Show::exitDemo()
 void Show::destroyWebView()
 {
     bridge.setEvaluator (nullptr);
+
+    if (webView != nullptr)
+        webView->onEngineEnded = nullptr;
+
     webView = nullptr;
 }
 
@@ -776,7 +820,7 @@ juce::WebBrowserComponent::Options Show::withNativeFunctions (juce::WebBrowserCo
     };
 
     // None of them completes: the page's call never resolves, and the page does not wait for it.
-    return options.withNativeFunction ("window.onload", [] (Args, Completion) { traceFirstPageReady(); })
+    return options.withNativeFunction ("window.onload", [this] (Args, Completion) { pageLoaded(); })
         .withNativeFunction ("keyboardGrab", [this] (Args, Completion) { owner.grabKeyboardFocus(); })
         .withNativeFunction ("fireCue",
             [sendIfOpen] (Args args, Completion) {

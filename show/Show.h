@@ -138,6 +138,9 @@ public:
 private:
     MainComponent& owner;
     bool pageCovered = false;
+    bool pageReady = false; // the page has loaded and said so ("window.onload")
+    int webViewRestarts = 0;
+    juce::uint32 lastWebViewRestart = 0;
 
 public:
     bool midiPanelShown = false;
@@ -159,6 +162,9 @@ public:
 
 private:
     void timerCallback() override;
+    void createWebView();
+    void webEngineEnded();
+    void pageLoaded();
     void placePage();
     void setDisconnectButtonText (const juce::String& text);
     void setControlsEnabled (bool enabled);

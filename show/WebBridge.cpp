@@ -1,5 +1,7 @@
 #include "WebBridge.h"
 
+#include <algorithm>
+
 //==============================================================================
 /** A strict recursive-descent check of JSON text, without building anything. */
 class WebBridge::JsonCheck
@@ -246,18 +248,27 @@ bool WebBridge::setTableData (const juce::String& json, const juce::String& curr
     if (! isDocumentLiteral (json) || ! isNumberLiteral (currentCue) || ! isNumberLiteral (nextCue))
         return false;
 
-    evaluate (setTableDataStatement (json, currentCue, nextCue));
+    // A new table carries its own cues and loop states.
+    tableStatement = setTableDataStatement (json, currentCue, nextCue);
+    currentCueStatement.clear();
+    nextCueStatement.clear();
+    loopStatements.clear();
+    evaluate (tableStatement);
     return true;
 }
 
 void WebBridge::setCurrentCue (int current, int previous)
 {
-    evaluate (setCurrentCueStatement (current, previous));
+    // The page takes the cue after the current one as the next cue.
+    currentCueStatement = setCurrentCueStatement (current, previous);
+    nextCueStatement.clear();
+    evaluate (currentCueStatement);
 }
 
 void WebBridge::setNextCue (int cue)
 {
-    evaluate (setNextCueStatement (cue));
+    nextCueStatement = setNextCueStatement (cue);
+    evaluate (nextCueStatement);
 }
 
 bool WebBridge::setCurrentMarkerLoop (const juce::String& songCue, const juce::String& markerNum,
@@ -266,13 +277,46 @@ bool WebBridge::setCurrentMarkerLoop (const juce::String& songCue, const juce::S
     if (! isNumberLiteral (songCue) || ! isNumberLiteral (markerNum) || ! isNumberOrBooleanLiteral (enabled))
         return false;
 
-    evaluate (setCurrentMarkerLoopStatement (songCue, markerNum, enabled));
+    auto statement = setCurrentMarkerLoopStatement (songCue, markerNum, enabled);
+    const auto key = songCue + ":" + markerNum;
+    const auto kept = std::find_if (loopStatements.begin(), loopStatements.end(),
+        [&key] (const auto& entry) { return entry.first == key; });
+
+    if (kept != loopStatements.end())
+        loopStatements.erase (kept);
+
+    loopStatements.emplace_back (key, statement); // replayed in the order they were last set
+    evaluate (statement);
     return true;
 }
 
 void WebBridge::setTransportPosition (int position)
 {
-    evaluate (setTransportPositionStatement (position));
+    positionStatement = setTransportPositionStatement (position);
+    evaluate (positionStatement);
+}
+
+juce::StringArray WebBridge::pageStateStatements() const
+{
+    juce::StringArray statements;
+
+    for (auto* statement : { &tableStatement, &currentCueStatement, &nextCueStatement })
+        if (statement->isNotEmpty())
+            statements.add (*statement);
+
+    for (const auto& entry : loopStatements)
+        statements.add (entry.second);
+
+    if (positionStatement.isNotEmpty())
+        statements.add (positionStatement);
+
+    return statements;
+}
+
+void WebBridge::replayPageState()
+{
+    for (const auto& statement : pageStateStatements())
+        evaluate (statement);
 }
 
 void WebBridge::scrollToCueRow (int cue)

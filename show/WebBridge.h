@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 /**
     The native side's half of the page bridge: builds every script statement the page is
@@ -38,6 +40,14 @@ public:
     void setTransportPosition (int position);
     void scrollToCueRow (int cue);
 
+    /** The latest of the calls above that make the page's state: table data, current
+        cue, next cue, each marker's loop and the position, in the order a fresh page needs
+        them. Kept whether or not a page is attached. */
+    juce::StringArray pageStateStatements() const;
+
+    /** Gives a page that has just loaded the state the calls so far made. */
+    void replayPageState();
+
     //==============================================================================
     // Statement texts (plain functions).
     static juce::String windowOnloadStatement();
@@ -72,4 +82,8 @@ private:
     class JsonCheck;
 
     Evaluator evaluator;
+
+    // The latest statement of each kind that makes the page's state (message thread).
+    juce::String tableStatement, currentCueStatement, nextCueStatement, positionStatement;
+    std::vector<std::pair<juce::String, juce::String>> loopStatements; // "song:marker", statement
 };

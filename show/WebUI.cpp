@@ -62,3 +62,9 @@ bool WebUI::pageAboutToLoad (const juce::String& newURL)
 {
     return isArchiveAddress (newURL, root);
 }
+
+void WebUI::webEngineProcessEnded()
+{
+    if (onEngineEnded != nullptr)
+        onEngineEnded();
+}

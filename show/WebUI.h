@@ -13,6 +13,11 @@ public:
     WebUI (const Options& options, const juce::String& rootAddress);
 
     bool pageAboutToLoad (const juce::String& newURL) override;
+    void webEngineProcessEnded() override;
+
+    /** Called on the message thread when the engine process behind the view has gone: the view
+        shows nothing from then on and is replaced by its owner. */
+    std::function<void()> onEngineEnded;
 
     /** Whether the view may go to an address: only the archive's own pages (and the blank page
         the engine starts from). A link or a script can never take the view elsewhere. */

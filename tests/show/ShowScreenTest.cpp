@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "support/Subprocess.h"
 #include "support/TestNetwork.h"
+#include "support/XScreen.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -108,7 +109,22 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
     screenshot (window, "show-screen-demo.png");
     main.show.disconnectButton.triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.connectPanel.isShowing(); }));
-    EXPECT_FALSE (main.show.webView->isVisible()); // the page's native window goes with the view
+    {
+        // The page's native window goes with the view: nothing of the program's is over the
+        // connect screen on the X server.
+        XScreen screen;
+        const auto panel = main.connectPanel.getScreenBounds();
+        const auto nothingOverPanel = [&]
+        {
+            for (auto& placed :
+                screen.viewableWindowsOf ((unsigned long) window.getPeer()->getNativeHandle(), { getpid() }))
+                if (placed.bounds.intersects (panel))
+                    return false;
+
+            return true;
+        };
+        EXPECT_TRUE (MessageLoop::runUntil (nothingOverPanel));
+    }
 
     Subprocess simulator ({ QUENTARO_HOST_SIM_PATH, "--no-announce", "--refresh-ms", "500" });
     ASSERT_TRUE (simulator.waitForLineContaining ("\"listening\"", std::chrono::seconds (10)));

@@ -139,3 +139,35 @@ TEST (WebBridge, TheShowDocumentReachesThePageInAsciiWithTheSameMeaning)
         EXPECT_EQ (WebBridge::setTableDataStatement (document, "1", "2"), "native_setTableData(" + ascii + ", 1, 2);");
     }
 }
+
+TEST (WebBridge, ANewPageIsGivenTheLatestStateInTheOrderItNeedsIt)
+{
+    // Calls made while no page listens (its engine died) are kept as well as those it heard.
+    WebBridge bridge;
+    bridge.setTableData ("[{\"cue\":0}]", "0", "1");
+    bridge.setCurrentMarkerLoop ("0", "2", "true");
+    bridge.setCurrentMarkerLoop ("0", "3", "1");
+    bridge.setTransportPosition (100);
+    bridge.setCurrentCue (4, 3); // the page takes 5 as the next cue
+    bridge.setCurrentMarkerLoop ("0", "2", "false");
+    bridge.setTransportPosition (250);
+    bridge.scrollToCueRow (4);                  // no state
+    bridge.setTableData ("not json", "0", "1"); // refused: the kept table stays
+
+    EXPECT_EQ (bridge.pageStateStatements(),
+        (juce::StringArray { "native_setTableData([{\"cue\":0}], 0, 1);", "setCurrentCue(4, 3);",
+            "setCurrentMarkerLoop(0, 3, 1);", "setCurrentMarkerLoop(0, 2, false);", "setTransportPosition(250);" }));
+
+    bridge.setNextCue (7);
+    EXPECT_EQ (bridge.pageStateStatements()[2], "setNextCue(7);");
+
+    // A new table carries its own cues and loops.
+    bridge.setTableData ("[]", "2", "3");
+    EXPECT_EQ (bridge.pageStateStatements(),
+        (juce::StringArray { "native_setTableData([], 2, 3);", "setTransportPosition(250);" }));
+
+    juce::StringArray made;
+    bridge.setEvaluator ([&] (const juce::String& s) { made.add (s); });
+    bridge.replayPageState();
+    EXPECT_EQ (made, bridge.pageStateStatements());
+}

@@ -5,6 +5,7 @@
 #include "app/QUENTARORemoteApplication.h"
 
 #include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -192,23 +193,38 @@ TEST (WebView, ThePinOverlayIsNeverHiddenBehindThePage)
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
     ASSERT_NE (main.show.webView, nullptr);
-    auto& view = *main.show.webView;
-    const auto placed = view.getBounds();
-    ASSERT_TRUE (main.getLocalBounds().intersects (placed));
 
-    // A host that restarted asks for its PIN while the show screen is up: the page's native
-    // window, which stays in front of every component, makes way for the overlay.
+    // Judged by the X server: the page is a native window of its own, in front of every
+    // component, wherever the component state says it is.
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen());
+    const auto topLevel = (unsigned long) window.getPeer()->getNativeHandle();
+    const auto windowsOver = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (auto& placed : screen.viewableWindowsOf (topLevel, { getpid() }))
+            count += placed.bounds.intersects (area) ? 1 : 0;
+
+        return count;
+    };
+    const auto pageArea = main.show.webView->getScreenBounds();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return windowsOver (pageArea) > 0; }, std::chrono::seconds (5)));
+
+    // A host that restarted asks for its PIN while the show screen is up: the page's window
+    // makes way for the overlay's card and comes back when the card goes.
     main.pinOverlay.showForHost();
-    EXPECT_FALSE (view.isVisible());
-    EXPECT_FALSE (main.getLocalBounds().intersects (view.getBounds()));
+    const auto card = main.pinOverlay.card.getScreenBounds();
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return windowsOver (card) == 0; }));
 
     main.pinOverlay.setVisible (false);
-    EXPECT_TRUE (view.isVisible());
-    EXPECT_EQ (view.getBounds(), placed);
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return windowsOver (pageArea) > 0; }));
 
-    // Hidden with the show view, it stays hidden when the overlay goes.
+    // Hidden with the show view, it stays hidden when the overlay goes, whatever the layout does.
     main.pinOverlay.showForHost();
     main.show.setVisible (false);
     main.pinOverlay.setVisible (false);
-    EXPECT_FALSE (view.isVisible());
+    main.show.resized();
+    MessageLoop::runFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (windowsOver (main.getScreenBounds()), 0);
 }

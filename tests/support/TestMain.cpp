@@ -36,6 +36,9 @@ int main (int argc, char** argv)
     // web view's child by exec rather than by a bare fork of a threaded process.
     juce::JUCEApplicationBase::createInstance = &noApplication;
 
+    // As in the program: a write to a web engine that has gone fails instead of ending the test.
+    std::signal (SIGPIPE, SIG_IGN);
+
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI messageLoop;
     return RUN_ALL_TESTS();

@@ -1,0 +1,424 @@
+// The operator's journeys through the real program, judged from outside: the built program runs
+// under the test display against the host simulator, is driven by real X input, and is judged by
+// what the X server shows (its window tree and screen pixels) and what the simulator receives.
+// The page is a native window of its own, so the program's own component state says nothing
+// about what the operator sees. A screenshot of each journey's end goes to the build folder.
+
+#include "discovery/RemoteConnectPanel.h"
+#include "discovery/RemotePinOverlay.h"
+#include "protocol/MessageRecord.h"
+#include "show/Show.h"
+
+#include "support/Subprocess.h"
+#include "support/XScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const juce::Rectangle<int> connectPanelArea { 190, 140, 820, 520 }; // centred in 1200 x 800
+const auto connectLayout = RemoteConnectPanel::computeLayout (820, 520, false);
+const auto connectLayoutWithRecent = RemoteConnectPanel::computeLayout (820, 520, true);
+const auto showLayout = Show::computeLayout (1200, 760, 0, 0); // above the 40 px status strip
+const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
+
+/** Polls outside state (another process, the X server) until it holds or the deadline passes. */
+bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock::now() + deadline;
+
+    while (! condition())
+    {
+        if (Clock::now() >= end)
+            return condition();
+
+        std::this_thread::sleep_for (25ms);
+    }
+
+    return true;
+}
+
+/** Whether a condition keeps holding through a whole period (for what must NOT come back). */
+bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
+{
+    const auto end = Clock::now() + period;
+
+    while (Clock::now() < end)
+    {
+        if (! condition())
+            return false;
+
+        std::this_thread::sleep_for (20ms);
+    }
+
+    return condition();
+}
+
+float brightness (juce::Colour c)
+{
+    return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+juce::String commandLine (pid_t pid)
+{
+    // Files under /proc report no size, so they are read to their end rather than by size.
+    std::ifstream file ("/proc/" + std::to_string (pid) + "/cmdline", std::ios::binary);
+    std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    std::replace (text.begin(), text.end(), '\0', ' ');
+    return juce::String (text);
+}
+
+class Journeys : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isOpen()) << "the test command provides a display";
+
+        // A home of its own: no recent hosts from earlier runs.
+        home.getFile().createDirectory();
+        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+
+        simulator = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce" });
+        ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
+
+        program = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_PROGRAM_PATH });
+        ASSERT_TRUE (eventually (
+            [&]
+            {
+                auto windows = screen.topLevels (program->getPid(), "QUENTARO Remote");
+                window = windows.empty() ? 0 : windows.front();
+                return window != 0 && screen.rootBounds (window).getWidth() == 1200
+                    && screen.rootBounds (window).getHeight() == 800;
+            },
+            20s));
+
+        origin = screen.rootBounds (window).getPosition();
+        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 10s)) << "the connect screen is drawn";
+    }
+
+    void TearDown() override
+    {
+        if (program != nullptr && program->isRunning())
+            program->terminate (SIGKILL);
+
+        if (simulator != nullptr)
+            simulator->terminate (SIGTERM);
+    }
+
+    //==============================================================================
+    juce::Point<int> at (juce::Point<int> inWindow) const { return origin + inWindow; }
+    juce::Rectangle<int> at (juce::Rectangle<int> inWindow) const { return inWindow + origin; }
+
+    bool clickAt (juce::Point<int> inWindow) { return XScreen::click (at (inWindow)); }
+
+    std::vector<XScreen::Placed> programWindows()
+    {
+        return screen.viewableWindowsOf (window, XScreen::processTree (program->getPid()));
+    }
+
+    /** No window of the program's process tree (the page's among them) covers the area. */
+    bool nothingOver (juce::Rectangle<int> inWindow)
+    {
+        for (auto& placed : programWindows())
+            if (placed.bounds.intersects (at (inWindow)))
+                return false;
+
+        return true;
+    }
+
+    /** The page's window is mapped at its place on the show screen (Show tab). */
+    bool pageInPlace()
+    {
+        for (auto& placed : programWindows())
+            if (placed.bounds == at (showLayout.webView))
+                return true;
+
+        return false;
+    }
+
+    juce::Image shot (juce::Rectangle<int> inWindow) { return screen.capture (at (inWindow)); }
+
+    /** The page drew its dark table with its texts: not the white the web view paints beneath
+        it, not the bare show screen. */
+    bool pageDrawn()
+    {
+        auto image = shot (showLayout.webView);
+        const auto total = image.getWidth() * image.getHeight();
+        const auto dark = countPixels (image, [] (juce::Colour c) { return brightness (c) < 64.0f; });
+        const auto bright = countPixels (image, [] (juce::Colour c) { return brightness (c) > 150.0f; });
+        return dark > total / 2 && bright > 150;
+    }
+
+    /** The page shows a current-cue cell (its green) and a next-cue cell. */
+    bool pageShowsCueCells()
+    {
+        auto image = shot (showLayout.webView);
+        return countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (0xff26a01b), 12); }) > 300
+            && countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (0xff877b71), 12); }) > 300;
+    }
+
+    /** The connect panel as the look and feel paints it: its card's fill beside the title, and
+        the title's light text, with no window over any of it. */
+    bool connectScreenShown()
+    {
+        if (! nothingOver (connectPanelArea))
+            return false;
+
+        auto image = shot (connectPanelArea);
+        auto title = image.getClippedImage (connectLayout.title);
+        return image.getPixelAt (30, 100) == juce::Colour (0xff151518)
+            && countPixels (title, [] (juce::Colour c) { return brightness (c) > 200.0f; }) > 50;
+    }
+
+    /** The PIN card in front: no window over it, its field focused (the green outline). */
+    bool pinCardShown()
+    {
+        const auto card = pinLayout.card;
+
+        if (! nothingOver (card))
+            return false;
+
+        auto image = shot (card);
+        auto field = image.getClippedImage (pinLayout.editor.expanded (2));
+        return image.getPixelAt (10, 110) == juce::Colour (0xff18181b)
+            && countPixels (field, [] (juce::Colour c) { return near (c, juce::Colour (0xff22c55e), 16); }) > 100;
+    }
+
+    bool simulatorReceived (RCType type, std::chrono::milliseconds timeout = 5s)
+    {
+        return simulator->waitForLineContaining ("\"RCType\": " + juce::String ((int) type) + ",", timeout).has_value();
+    }
+
+    void connectByTyping()
+    {
+        // Once an address has been used, the recent addresses push the field down.
+        const auto& layout = connectedBefore ? connectLayoutWithRecent : connectLayout;
+        connectedBefore = true;
+        ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + layout.editor.getCentre()));
+        ASSERT_TRUE (XScreen::pressKey ("ctrl+a")); // over what an earlier connection left there
+        ASSERT_TRUE (XScreen::typeText ("127.0.0.1"));
+        ASSERT_TRUE (XScreen::pressKey ("Return"));
+        ASSERT_TRUE (simulatorReceived (RCType::ConnectRequest));
+        expectShowScreen();
+    }
+
+    void expectShowScreen()
+    {
+        EXPECT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s))
+            << "the page is back in place and drawn";
+        EXPECT_TRUE (nothingOver (showLayout.header.getUnion (showLayout.disconnect))) << "nothing over the header";
+    }
+
+    void saveScreenshot (const juce::String& name)
+    {
+        auto folder = juce::File (QUENTARO_SCREENSHOT_DIR);
+        folder.createDirectory();
+        auto file = folder.getChildFile ("journey-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (shot ({ 0, 0, 1200, 800 }), stream);
+    }
+
+    pid_t enginePid()
+    {
+        for (auto pid : XScreen::processTree (program->getPid()))
+            if (commandLine (pid).contains ("--juce-gtkwebkitfork-child"))
+                return pid;
+
+        return -1;
+    }
+
+    /** Closes the window as a window manager would; returns the exit status (-1: still running). */
+    int closeWindow()
+    {
+        int exitCode = -1;
+
+        for (int attempt = 0; attempt < 5 && exitCode < 0; ++attempt)
+        {
+            screen.askToClose (window);
+            exitCode = program->waitForExit (2s);
+        }
+
+        return exitCode;
+    }
+
+    // One connection for the whole run: the test display then always has a client, and never
+    // resets between tests (a connection made while it resets can fail).
+    static XScreen& sharedScreen()
+    {
+        static XScreen shared;
+        return shared;
+    }
+
+    XScreen& screen = sharedScreen();
+    juce::TemporaryFile home;
+    std::unique_ptr<Subprocess> simulator, program;
+    unsigned long window = 0;
+    juce::Point<int> origin;
+    bool connectedBefore = false;
+};
+} // namespace
+
+TEST_F (Journeys, ConnectByTypingThenDisconnectAndConnectAgainFromARecentAddress)
+{
+    connectByTyping();
+    saveScreenshot ("typed-address");
+
+    ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
+    EXPECT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s)) << "the connect screen, with no page over it";
+    EXPECT_TRUE (throughout ([&] { return nothingOver (connectPanelArea); }, 1s));
+    saveScreenshot ("disconnected");
+
+    const auto row = connectLayoutWithRecent.buttonRow;
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + juce::Point<int> (row.getX() + 40, row.getCentreY())));
+    ASSERT_TRUE (simulatorReceived (RCType::ConnectRequest));
+    expectShowScreen();
+    saveScreenshot ("recent-address");
+}
+
+TEST_F (Journeys, DemoAndExitDemo)
+{
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.demo.getCentre()));
+    expectShowScreen();
+    EXPECT_TRUE (eventually ([&] { return pageShowsCueCells(); }, 5s)) << "the demo's rows with its cues";
+
+    ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre())); // "Exit Demo"
+    EXPECT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+    EXPECT_TRUE (throughout ([&] { return nothingOver (connectPanelArea); }, 1s));
+    saveScreenshot ("exit-demo");
+}
+
+TEST_F (Journeys, TheHostsGoodbyeWithTheMidiTabOpenThenConnectAgain)
+{
+    connectByTyping();
+
+    // The page's window shrinks while the hot-cue panel slides in.
+    ASSERT_TRUE (clickAt (showLayout.midiTab.getCentre()));
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            for (auto& placed : programWindows())
+                if (placed.bounds.getPosition() == at (showLayout.webView.getPosition())
+                    && placed.bounds.getHeight() < showLayout.webView.getHeight())
+                    return true;
+
+            return false;
+        },
+        5s));
+
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"disconnect\"}"));
+
+    // The panel's animation goes on after the screens have switched: it must not bring the
+    // page back over the connect screen.
+    EXPECT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+    EXPECT_TRUE (throughout ([&] { return nothingOver (connectPanelArea); }, 1500ms));
+    saveScreenshot ("host-goodbye");
+
+    connectByTyping();
+    saveScreenshot ("after-goodbye");
+}
+
+TEST_F (Journeys, APinAskedForOnTheShowScreen)
+{
+    connectByTyping();
+
+    ASSERT_TRUE (simulator->writeLine ("{\"RCType\": 107, \"props\": {}}")); // PinRequired
+    EXPECT_TRUE (eventually ([&] { return pinCardShown(); }, 5s)) << "the PIN card in front, with its field";
+    EXPECT_TRUE (throughout ([&] { return nothingOver (pinLayout.card); }, 1s));
+    saveScreenshot ("pin-card");
+
+    ASSERT_TRUE (XScreen::typeText ("1234"));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+    EXPECT_TRUE (simulator->waitForLineContaining ("\"Pin\": \"1234\"", 5s).has_value());
+    expectShowScreen();
+    saveScreenshot ("pin-accepted");
+}
+
+TEST_F (Journeys, TheWebEngineKilledOnTheShowScreen)
+{
+    connectByTyping();
+    const auto engine = enginePid();
+    ASSERT_GT (engine, 0);
+
+    // A cue change right after the engine died: the program writes to the dead engine.
+    ASSERT_EQ (kill (engine, SIGKILL), 0);
+    const auto killed = Clock::now();
+    ASSERT_TRUE (clickAt (showLayout.header.getCentre())); // the keys go to the program's window
+    ASSERT_TRUE (XScreen::pressKey ("Right"));
+    EXPECT_TRUE (simulatorReceived (RCType::PlayNext)) << "the keys still reach the host";
+
+    EXPECT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn() && pageShowsCueCells(); },
+        std::chrono::duration_cast<std::chrono::milliseconds> (5s - (Clock::now() - killed))))
+        << "a new page with the table and the current and next cues, within 5 s";
+    EXPECT_TRUE (program->isRunning());
+    EXPECT_NE (enginePid(), engine);
+    saveScreenshot ("engine-restarted");
+
+    // The native screen goes on meanwhile: the disconnect button still works.
+    ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
+    EXPECT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+}
+
+/** Closing the window, with the engine running (false) or just killed (true). */
+class ClosingJourney : public Journeys,
+                       public testing::WithParamInterface<bool>
+{};
+
+TEST_P (ClosingJourney, EndsTheProgramAndEveryProcessOfIt)
+{
+    connectByTyping();
+    const auto processes = XScreen::processTree (program->getPid());
+    ASSERT_GE (processes.size(), 2u) << "the program and its web engine";
+
+    if (GetParam())
+    {
+        const auto engine = enginePid();
+        ASSERT_GT (engine, 0);
+        ASSERT_EQ (kill (engine, SIGKILL), 0);
+    }
+
+    const auto asked = Clock::now();
+    EXPECT_EQ (closeWindow(), 0);
+    EXPECT_LT (Clock::now() - asked, 4s) << "the program ends promptly";
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            for (auto pid : processes)
+                if (XScreen::processRuns (pid))
+                    return false;
+
+            return true;
+        },
+        5s))
+        << "no process of the program's is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (EngineState, ClosingJourney, testing::Values (false, true),
+    [] (const testing::TestParamInfo<bool>& param) { return param.param ? "EngineKilled" : "EngineRunning"; });
