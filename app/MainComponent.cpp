@@ -86,7 +86,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (! show.isVisible() || client == nullptr)
         return true;
 
-    // Matched on the key code alone: modifiers do not change what a key does.
+    // Matched on the key code alone: modifiers do not change what a key does. With Shift held,
+    // X11 reports the shifted character as the code (">" for ".", "<" for ","), so those count
+    // as the keys the operator pressed.
     const auto code = key.getKeyCode();
 
     if (code == juce::KeyPress::rightKey)
@@ -125,11 +127,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
             client->sendNextCue (n);
         }
     }
-    else if (code == juce::KeyPress::createFromDescription (".").getKeyCode())
+    else if (code == '.' || code == '>')
     {
         client->sendPause();
     }
-    else if (code == juce::KeyPress::createFromDescription (",").getKeyCode())
+    else if (code == ',' || code == '<')
     {
         client->sendPlay();
     }
@@ -157,7 +159,12 @@ void MainComponent::timerCallback (int timerID)
 
         case 1: setRemoteStatus ("Waiting for Show Session Load", juce::Colour (0xff22c55e)); break;
 
-        default: setRemoteStatus ("Host not found - retrying", juce::Colour (0xffff0000)); break;
+        default:
+            // While the PIN card is up the host is plainly talking: "PIN required" stays.
+            if (! awaitingPin)
+                setRemoteStatus ("Host not found - retrying", juce::Colour (0xffff0000));
+
+            break;
     }
 
     // Until the show screen is up, the next show the host announces is loaded afresh.

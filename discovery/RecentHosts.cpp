@@ -76,9 +76,15 @@ juce::StringArray RecentHosts::readLines (const juce::File& file)
         if (n <= 0)
             break;
 
+        // A file saved by an editor that marks UTF-8 starts with the byte-order mark, which is
+        // no part of its first line.
+        const auto atStart = total == 0;
+        const auto marked = atStart && n >= 3 && (unsigned char) buffer[0] == 0xef && (unsigned char) buffer[1] == 0xbb
+            && (unsigned char) buffer[2] == 0xbf;
+
         total += n;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = marked ? 3 : 0; i < n; ++i)
         {
             auto c = buffer[i];
 

@@ -38,10 +38,14 @@ RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToU
 
         if (kept != text)
             pinEditor.setText (kept, juce::dontSendNotification);
+
+        // What the operator types next replaces the last answer's message.
+        errorLabel.setText ({}, juce::dontSendNotification);
     };
     pinEditor.onReturnKey = [this] { submit(); };
     card.addAndMakeVisible (pinEditor);
 
+    connectButton.setButtonText ("Connect");
     connectButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff22c55e));
     connectButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff16a34a));
     connectButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff052e16));
@@ -49,6 +53,7 @@ RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToU
     connectButton.onClick = [this] { submit(); };
     card.addAndMakeVisible (connectButton);
 
+    cancelButton.setButtonText ("Cancel");
     cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     cancelButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff27272a));
     cancelButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffa1a1aa));
@@ -124,8 +129,13 @@ void RemotePinOverlay::visibilityChanged()
 
 void RemotePinOverlay::showForHost()
 {
-    errorLabel.setText ({}, juce::dontSendNotification);
-    pinEditor.clear(); // also discards its undo history
+    // Asked again while the card is up (a host answers the connection request that follows a
+    // wrong PIN with another request for it): the operator's entry and the error line stay.
+    if (! isVisible())
+    {
+        errorLabel.setText ({}, juce::dontSendNotification);
+        pinEditor.clear(); // also discards its undo history
+    }
 
     setVisible (true);
     toFront (true);

@@ -46,8 +46,8 @@ public:
     juce::Label titleLabel;
     juce::Label errorLabel;
     juce::TextEditor pinEditor;
-    juce::TextButton connectButton { "Connect" };
-    juce::TextButton cancelButton { "Cancel" };
+    juce::TextButton connectButton; // unnamed: drawn as the look and feel's plain buttons
+    juce::TextButton cancelButton;
 
 private:
     void submit();

@@ -133,6 +133,11 @@ RCClient::RCClient (MainComponent& ownerToUse) : owner (ownerToUse), receiver (s
 RCClient::~RCClient()
 {
     // Message thread (the receiver thread never holds the last reference, see PostedRecord).
+    stop();
+}
+
+void RCClient::stop()
+{
     // Setting stopped first makes a datagram arriving from now on be dropped on the receiver thread.
     if (! stopped.exchange (true))
     {
@@ -439,6 +444,7 @@ void RCClient::handleShowInfo (const juce::ValueTree& record)
     if (MessageRecord::text (record, "ShowID") == "-1")
     {
         connectionState = 1;
+        show.showId = -1; // the next show is new, even under the identifier of the last one
         show.setShowName ({});
         owner.setRemoteStatus ("Waiting for Show Session Load", green);
         return;

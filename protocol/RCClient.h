@@ -43,6 +43,11 @@ public:
     explicit RCClient (MainComponent& owner);
     ~RCClient() override;
 
+    /** Ends everything the client does: its timer, its sockets and its receiver thread. Called
+        when the connection lets it go (records still queued for it may keep it alive a while,
+        doing nothing) and by the destructor. Message thread. */
+    void stop();
+
     /** Receiver thread: copies the blob of an accepted message and posts it to the message thread. */
     void oscMessageReceived (const juce::OSCMessage& message);
 

@@ -9,6 +9,14 @@ class MainComponent;
     receive calls still queued for it have run (message thread). */
 struct RemoteConnection
 {
+    // A client let go sends nothing more, even while queued records keep it alive: no ping or
+    // connection request to the host it left, no status over the one its successor shows.
+    ~RemoteConnection()
+    {
+        if (client != nullptr)
+            client->stop();
+    }
+
     MainComponent* owner = nullptr;
     std::shared_ptr<RCClient> client;
 };

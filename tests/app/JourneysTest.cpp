@@ -303,6 +303,26 @@ TEST_F (Journeys, ConnectByTypingThenDisconnectAndConnectAgainFromARecentAddress
     saveScreenshot ("recent-address");
 }
 
+TEST_F (Journeys, PauseAndPlayKeysReachTheHostWhateverTheModifiers)
+{
+    connectByTyping();
+    ASSERT_TRUE (clickAt (showLayout.header.getCentre())); // the keys go to the program's window
+
+    struct Case
+    {
+        const char* keys;
+        RCType sent;
+    };
+
+    // X11 reports the shifted character with Shift held: ">" for "." and "<" for ",".
+    for (auto [keys, sent] : { Case { "period", RCType::Pause }, Case { "shift+period", RCType::Pause },
+             Case { "comma", RCType::Play }, Case { "shift+comma", RCType::Play }, Case { "Right", RCType::PlayNext } })
+    {
+        ASSERT_TRUE (XScreen::pressKey (keys));
+        EXPECT_TRUE (simulatorReceived (sent)) << keys;
+    }
+}
+
 TEST_F (Journeys, DemoAndExitDemo)
 {
     ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.demo.getCentre()));

@@ -43,12 +43,44 @@ TEST (PinOverlay, TheFieldFiltersEveryEditIncludingPastesAndInsertions)
     editor.insertTextAtCaret ("0");
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return editor.getText() == "1203"; }));
 
-    // A second request clears the field and the error.
+    // A second request while the card is up (a host asks again after a wrong PIN) keeps the
+    // entry and the error for the operator; a request after the card went starts afresh.
     main.pinOverlay.errorLabel.setText ("Incorrect PIN. Try again.", juce::dontSendNotification);
+    main.pinOverlay.showForHost();
+    EXPECT_EQ (editor.getText(), "1203");
+    EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
+    EXPECT_TRUE (main.pinOverlay.isVisible());
+
+    main.pinOverlay.setVisible (false);
     main.pinOverlay.showForHost();
     EXPECT_EQ (editor.getText(), "");
     EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "");
     EXPECT_TRUE (main.pinOverlay.isVisible());
+}
+
+TEST (PinOverlay, ItsButtonsAreThePlainWhiteButtonsWithBlackText)
+{
+    // Unnamed buttons: the look and feel paints them white with black text, whatever their
+    // colour ids say (a named "Connect" would be drawn in the green of a "primary" one).
+    MainComponent main;
+    main.pinOverlay.setBounds (main.getLocalBounds());
+    main.pinOverlay.showForHost();
+
+    for (auto* button : { &main.pinOverlay.cancelButton, &main.pinOverlay.connectButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        EXPECT_TRUE (button->getName().isEmpty());
+
+        auto image = button->createComponentSnapshot (button->getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (8, image.getHeight() / 2), juce::Colours::white); // beside the text
+
+        int dark = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+            dark += image.getPixelAt (x, image.getHeight() / 2).getBrightness() < 0.3f ? 1 : 0;
+
+        EXPECT_GT (dark, 2) << "black text across the middle";
+    }
 }
 
 TEST (PinOverlay, LayoutCentresTheCardWhateverTheWindow)

@@ -92,6 +92,18 @@ TEST_F (RecentHostsFiles, LoadingKeepsPlausibleAddressesOnceInOrderAndAtMostEigh
         { "older file ignored once the current one gives an address", "10.0.0.1", "192.168.0.7", { "10.0.0.1" } },
         { "older file holds one address, not lines", {}, "10.0.0.1\n10.0.0.2", {} },
         { "no files", {}, {}, {} },
+        { "a byte-order mark before the first address",
+            juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf"
+                                                  "10.0.0.1\r\n10.0.0.2")),
+            {}, { "10.0.0.1", "10.0.0.2" } },
+        { "a byte-order mark in the older file", {},
+            juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf"
+                                                  "192.168.0.7\n")),
+            { "192.168.0.7" } },
+        { "a mark elsewhere is no address",
+            juce::String (juce::CharPointer_UTF8 ("10.0.0.1\n\xef\xbb\xbf"
+                                                  "10.0.0.2")),
+            {}, { "10.0.0.1" } },
     };
 
     for (auto& c : cases)

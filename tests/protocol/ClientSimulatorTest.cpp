@@ -106,6 +106,27 @@ TEST_F (ClientSimulator, StatusFollowsTheHostsSilenceAndItsShow)
     EXPECT_EQ (main.getClient()->connectionState, 2);
 }
 
+TEST_F (ClientSimulator, TheSameShowClosedAndOpenedAgainIsLoadedAgain)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    start ({ "--refresh-ms", "0" });
+    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.showId != -1; }));
+    const auto showId = main.show.showId;
+    const auto showName = main.show.showCard.getValue();
+
+    simulator->writeLine ("{\"cmd\": \"reload-show\"}");
+    ASSERT_TRUE (simulator->waitForLineContaining ("show-unloaded", std::chrono::seconds (5)));
+    ASSERT_TRUE (simulator->waitForLineContaining ("show-loaded", std::chrono::seconds (5)));
+
+    // ShowID -1, then the same identifier: connected again with the show, not left waiting.
+    ASSERT_TRUE (waitFor ([this] { return statusIs ("Connected"); }));
+    MessageLoop::runFor (std::chrono::milliseconds (300));
+    EXPECT_TRUE (statusIs ("Connected"));
+    EXPECT_EQ (main.getClient()->connectionState, 2);
+    EXPECT_EQ (main.show.showId, showId);
+    EXPECT_EQ (main.show.showCard.getValue(), showName);
+}
+
 TEST_F (ClientSimulator, AHostAnsweringOnlyPongsNeverConnects)
 {
     REQUIRE_PRIVATE_NETWORK();
@@ -131,10 +152,23 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
     auto quiet = receivedTypes (std::chrono::milliseconds (1300));
     EXPECT_EQ (count (quiet, 14) + count (quiet, 1), 0);
 
+    main.pinOverlay.pinEditor.setText ("1111");
     main.submitRemotePin ("1111");
     ASSERT_TRUE (waitFor ([this] { return main.pinOverlay.errorLabel.getText() == "Incorrect PIN. Try again."; }));
     EXPECT_TRUE (main.pinOverlay.isVisible());
     EXPECT_TRUE (main.getClient()->pinPending);
+
+    // The host asks for the PIN again after the connection request that follows: the message,
+    // the entry and the status stay for the operator to read, through the status poll too.
+    MessageLoop::runFor (std::chrono::milliseconds (1500));
+    main.timerCallback (MainComponent::statusPollTimer);
+    EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
+    EXPECT_EQ (main.pinOverlay.pinEditor.getText(), "1111");
+    EXPECT_EQ (main.show.statusText, "PIN required");
+
+    // Typing again clears it.
+    main.pinOverlay.pinEditor.insertTextAtCaret ("2");
+    EXPECT_TRUE (waitFor ([this] { return main.pinOverlay.errorLabel.getText().isEmpty(); }));
 
     main.submitRemotePin ("4321");
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));

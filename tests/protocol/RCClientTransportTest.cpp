@@ -2,6 +2,7 @@
 
 #include "support/ClientFixture.h"
 
+#include <ctime>
 #include <thread>
 
 namespace
@@ -180,6 +181,35 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return watch.expired(); }));
     EXPECT_EQ (main.show.currentCue, 3);
     EXPECT_TRUE (main.show.hotCuePanel.getHotCues().empty());
+}
+
+TEST (RCClientLifetime, AReleasedClientKeptAliveSendsNothingMoreAndLeavesTheStatusAlone)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    HostEndpoint host;
+    ASSERT_TRUE (host.isBound());
+
+    MainComponent main;
+    main.remote = std::make_unique<RemoteConnection>();
+    main.remote->client = std::make_shared<RCClient> (main);
+    main.getClient()->localAddress = "127.0.0.1";
+    ASSERT_TRUE (main.getClient()->openSender ("127.0.0.1"));
+    main.getClient()->startTimer (100); // unanswered: each tick asks the host to connect
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return host.receiveBlob (5).has_value(); }));
+
+    // A record still queued for it keeps it alive after the connection lets it go.
+    auto keptByQueuedRecord = main.remote->client;
+    keptByQueuedRecord->clock = [] { return (juce::int32) std::time (nullptr) + 100; }; // the host long silent
+    main.disconnectRemote();
+    main.setRemoteStatus ("Disconnected by host", juce::Colour (0xffef4444));
+
+    while (! host.staysQuiet (50)) // what was on its way before
+        host.receiveBlob (50);
+
+    MessageLoop::runFor (std::chrono::milliseconds (500));
+    EXPECT_TRUE (host.staysQuiet (100)) << "nothing to the host it left";
+    EXPECT_EQ (main.statusLabel.getText(), "Status : Disconnected by host");
 }
 
 TEST (RCClientSend, OneDatagramToTheHostPortWithTheAddressStamped)

@@ -19,6 +19,7 @@ TEST (ControlLine, TakesEachLineOfTheInputLanguage)
         { R"({"cmd": "load-show"})", Kind::loadShow },
         { R"({"cmd": "load-show", "file": "/tmp/a.json"})", Kind::loadShow },
         { R"({"cmd": "unload-show"})", Kind::unloadShow },
+        { R"({"cmd": "reload-show"})", Kind::reloadShow },
         { R"({"cmd": "switch-show"})", Kind::switchShow },
         { R"({"cmd": "disconnect"})", Kind::disconnect },
         { R"({"cmd": "state"})", Kind::state },

@@ -185,6 +185,7 @@ Standard input, one JSON object a line:
   {"cmd": "load-show", "file": PATH}
                           load a show document and announce it
   {"cmd": "unload-show"}  drop the show and announce ShowID -1
+  {"cmd": "reload-show"}  announce ShowID -1, then the same show again under the same ShowID
   {"cmd": "switch-show"}  switch to the other built-in show (new ShowID and name) and announce it
   {"cmd": "disconnect"}   send HostDisconnect and forget the remote (and its pairing)
   {"cmd": "state"}        print {"event": "state", ...}: transport, cues, position, loop, show,

@@ -54,6 +54,7 @@ ControlLine command (const juce::var& object)
 
     static const std::pair<const char*, ControlLine::Kind> simple[] = {
         { "unload-show", ControlLine::Kind::unloadShow },
+        { "reload-show", ControlLine::Kind::reloadShow },
         { "switch-show", ControlLine::Kind::switchShow },
         { "disconnect", ControlLine::Kind::disconnect },
         { "state", ControlLine::Kind::state },

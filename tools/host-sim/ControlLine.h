@@ -11,6 +11,8 @@
         {"cmd": "pongs-only", "on": true|false}               answer pings only (on if "on" is left out)
         {"cmd": "load-show"} / {"cmd": "load-show", "file": PATH}
         {"cmd": "unload-show"}
+        {"cmd": "reload-show"}                                unload, then load the same show again
+                                                              under the same ShowID
         {"cmd": "switch-show"}                                to the other built-in show
         {"cmd": "disconnect"}                                 say goodbye and forget the remote
         {"cmd": "state"}                                      print the state as one line
@@ -29,6 +31,7 @@ struct ControlLine
         pongsOnly,
         loadShow,
         unloadShow,
+        reloadShow,
         switchShow,
         disconnect,
         state

@@ -344,6 +344,7 @@ bool HostSimulator::handleCommandLine (const juce::String& text)
         case ControlLine::Kind::pongsOnly:
         case ControlLine::Kind::loadShow:
         case ControlLine::Kind::unloadShow:
+        case ControlLine::Kind::reloadShow:
         case ControlLine::Kind::switchShow:
         case ControlLine::Kind::disconnect:
         case ControlLine::Kind::state: break;
@@ -391,6 +392,32 @@ void HostSimulator::runCommand (const ControlLine& line)
             emitEvent ("show-unloaded");
             announce (now);
             break;
+
+        case ControlLine::Kind::reloadShow:
+        {
+            // As a host does when its operator closes the show and opens it again: ShowID -1,
+            // then the same show under the same identifier.
+            const auto* show = player.getShow();
+
+            if (show == nullptr)
+            {
+                emitEvent ("bad-input", { { "reason", "no show to reload" } });
+                break;
+            }
+
+            auto again = *show;
+            const auto showId = player.getShowId();
+            player.unloadShow();
+            emitEvent ("show-unloaded");
+            announce (now);
+
+            player.loadShow (std::move (again), showId);
+            emitEvent ("show-loaded",
+                { { "showId", player.getShowId() }, { "showName", player.getShow()->name },
+                    { "songs", player.getShow()->size() } });
+            announce (Clock::now());
+            break;
+        }
 
         case ControlLine::Kind::switchShow:
             if (secondShowLoaded)
