@@ -283,6 +283,18 @@ void RemoteConnectPanel::resized()
     }
 }
 
+// The recent buttons are measured with the look and feel in effect: the panel is first laid out
+// while it is built, before it is a child of the main component and has the program's own.
+void RemoteConnectPanel::lookAndFeelChanged()
+{
+    resized();
+}
+
+void RemoteConnectPanel::parentHierarchyChanged()
+{
+    resized();
+}
+
 void RemoteConnectPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &browser)

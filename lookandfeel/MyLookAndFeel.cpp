@@ -200,11 +200,6 @@ void MyLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar
 }
 
 //==============================================================================
-juce::Font MyLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
-{
-    return buttonFont (buttonHeight);
-}
-
 void MyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
     bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {

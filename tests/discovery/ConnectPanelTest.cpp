@@ -106,6 +106,26 @@ TEST_F (ConnectPanel, TheAddressFieldTakesOnlyFifteenDigitsAndStops)
     EXPECT_EQ (editor.getText(), "192.168.1.20123");
 }
 
+TEST_F (ConnectPanel, RecentButtonsFoundAtStartUpAreMeasuredWithTheProgramsLookAndFeel)
+{
+    RecentHosts::save (AppData::dataFolder(), { "192.168.100.200", "10.0.0.1" });
+
+    MainComponent main;
+    auto& panel = main.connectPanel;
+    ASSERT_EQ (panel.recentButtons.size(), 2);
+
+    // As the operator sees the panel: measured with the program's look and feel, in place.
+    auto x = RemoteConnectPanel::computeLayout (panel.getWidth(), panel.getHeight(), true).buttonRow.getX();
+
+    for (auto* button : panel.recentButtons)
+    {
+        const auto width =
+            RemoteConnectPanel::recentButtonWidth (main.getLookAndFeel().getTextButtonWidthToFitText (*button, 28));
+        EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (x, button->getY(), width, 28)) << button->getButtonText();
+        x += width + 6;
+    }
+}
+
 TEST_F (ConnectPanel, ConnectingRecordsPlausibleAddressesAndStartsTheConnection)
 {
     REQUIRE_PRIVATE_NETWORK();

@@ -45,12 +45,9 @@ TEST (EmbeddedFonts, SharedFontsAreTheEmbeddedFacesAtTheDefaultHeight)
 
 TEST (EmbeddedFonts, LookAndFeelDrawsButtonsAndMenusWithThem)
 {
-    MyLookAndFeel lookAndFeel;
-    juce::TextButton button { "Play" };
-
     const FontCase cases[] {
-        { "button of height 30", lookAndFeel.getTextButtonFont (button, 30), "Medium", 18.0f },
-        { "button of height 40", lookAndFeel.getTextButtonFont (button, 40), "Medium", 24.0f },
+        { "button of height 30", MyLookAndFeel::buttonFont (30), "Medium", 18.0f },
+        { "button of height 40", MyLookAndFeel::buttonFont (40), "Medium", 24.0f },
         { "button of height 25", MyLookAndFeel::buttonFont (25), "Medium", 15.0f },
         { "menu item", MyLookAndFeel::menuItemFont(), "Medium", 22.0f },
         { "menu section header", MyLookAndFeel::sectionHeaderFont(), "SemiBold", 22.0f },
@@ -62,9 +59,7 @@ TEST (EmbeddedFonts, LookAndFeelDrawsButtonsAndMenusWithThem)
 
 TEST (EmbeddedFonts, UsersChangeCopiesNotTheSharedFonts)
 {
-    MyLookAndFeel lookAndFeel;
-    juce::TextButton button;
-    [[maybe_unused]] auto big = lookAndFeel.getTextButtonFont (button, 100);
+    [[maybe_unused]] auto big = MyLookAndFeel::buttonFont (100);
     [[maybe_unused]] auto item = MyLookAndFeel::menuItemFont();
     [[maybe_unused]] auto header = MyLookAndFeel::sectionHeaderFont();
 
