@@ -1,8 +1,11 @@
 #include "RCClient.h"
 
 #include "../app/MainComponent.h"
+#include "HostLookup.h"
 #include "MessageFormat.h"
 #include "OscPacket.h"
+
+#include <thread>
 
 const juce::String RCClient::address { "/quentaro" };
 
@@ -159,17 +162,70 @@ bool RCClient::connectReceiver()
     return bound;
 }
 
-bool RCClient::openSender (const juce::String& hostAddress)
+bool RCClient::openSender (const juce::String& hostText)
 {
     closeSender();
-    senderOpen = sender.connect (hostAddress, hostPort);
-    return senderOpen;
+
+    if (auto numeric = HostLookup::numericIPv4 (hostText); numeric.isNotEmpty())
+    {
+        // The framework's socket would ask the resolver again on every send for a text it
+        // cannot read as an address; a numeric one never leaves the process.
+        senderOpen = sender.connect (numeric, hostPort);
+        hostAddress = senderOpen ? numeric : juce::String();
+        return senderOpen;
+    }
+
+    lookUpHost (hostText, 0);
+    return true;
+}
+
+void RCClient::lookUpHost (const juce::String& hostText, int failures)
+{
+    const auto generation = lookupGeneration;
+    std::weak_ptr<RCClient> weakSelf = weak_from_this();
+
+    // A thread of its own that nobody waits for: the resolver may take many seconds, and a
+    // disconnect or the program's end must not wait for it. Its answer reaches the message
+    // thread only while this client still exists and still wants it.
+    std::thread (
+        [weakSelf, hostText, failures, generation]
+        {
+            auto resolved = HostLookup::resolveIPv4 (hostText);
+
+            juce::MessageManager::callAsync (
+                [weakSelf, hostText, failures, generation, resolved]
+                {
+                    auto self = weakSelf.lock();
+
+                    if (self == nullptr || self->stopped.load() || self->lookupGeneration != generation)
+                        return;
+
+                    if (resolved.isNotEmpty())
+                    {
+                        self->senderOpen = self->sender.connect (resolved, hostPort);
+                        self->hostAddress = self->senderOpen ? resolved : juce::String();
+                        return;
+                    }
+
+                    juce::Timer::callAfterDelay (HostLookup::retryDelayMs (failures + 1),
+                        [weakSelf, hostText, failures, generation]
+                        {
+                            auto again = weakSelf.lock();
+
+                            if (again != nullptr && ! again->stopped.load() && again->lookupGeneration == generation)
+                                again->lookUpHost (hostText, failures + 1);
+                        });
+                });
+        })
+        .detach();
 }
 
 void RCClient::closeSender()
 {
+    ++lookupGeneration;
     sender.disconnect();
     senderOpen = false;
+    hostAddress.clear();
 }
 
 //==============================================================================

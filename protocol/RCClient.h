@@ -87,11 +87,18 @@ public:
         receiverConnected is set either way. */
     bool connectReceiver();
 
-    /** Opens a fresh sending socket with broadcast permission aimed at hostAddress:9212,
-        bound to a port the system chooses. Returns false (and keeps no socket) on failure. */
-    bool openSender (const juce::String& hostAddress);
+    /** Opens a fresh sending socket with broadcast permission aimed at the host's port 9212,
+        bound to a port the system chooses. Dotted IPv4 text is used as it is; any other text
+        is looked up on a thread of its own (again after a failure, waiting longer each time),
+        and until it resolves nothing is sent: a lookup never holds up the message thread.
+        Returns false (and keeps no socket) when a socket cannot be opened. */
+    bool openSender (const juce::String& hostText);
     void closeSender();
     bool hasSender() const noexcept { return senderOpen; }
+
+    /** The IPv4 address datagrams go to: the text given, or what it resolved to; empty while
+        a lookup is pending. */
+    const juce::String& getHostAddress() const noexcept { return hostAddress; }
 
     /** Now, in whole seconds since 1970 (replaceable so tests need not wait for real seconds). */
     std::function<juce::int32()> clock = [] { return (juce::int32) std::time (nullptr); };
@@ -121,6 +128,10 @@ private:
 
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
     void refreshLiveness();
+    void lookUpHost (const juce::String& hostText, int failures);
+
+    juce::String hostAddress;
+    int lookupGeneration = 0; // lookups of an earlier openSender report to nobody
 
     void handlePinRequired();
     void handlePinRejected();

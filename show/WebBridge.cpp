@@ -1,234 +1,82 @@
 #include "WebBridge.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 //==============================================================================
-/** A strict recursive-descent check of JSON text, without building anything. */
-class WebBridge::JsonCheck
+/** Watches nlohmann's strict parser go through a text without keeping anything: it counts the
+    nesting, refuses what is deeper than a show document ever is, and notes the kind of the
+    top-level value. */
+class WebBridge::JsonCheck : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    explicit JsonCheck (const juce::String& text) : p (text.toRawUTF8()), end (p + text.getNumBytesAsUTF8()) {}
-
-    bool document()
+    enum class Kind
     {
-        skipSpace();
+        none,
+        container,
+        number,
+        other
+    };
 
-        if (p == end || (*p != '{' && *p != '['))
-            return false;
+    /** The kind of the one JSON value the whole text holds (surrounding white space allowed),
+        or none when the text is not exactly one JSON value. */
+    static Kind of (const juce::String& text)
+    {
+        const auto* begin = text.toRawUTF8();
+        JsonCheck check;
 
-        if (! value (0))
-            return false;
+        try
+        {
+            if (! nlohmann::json::sax_parse (begin, begin + text.getNumBytesAsUTF8(), &check))
+                return Kind::none;
+        }
+        catch (...) // the parser reports through parse_error; nothing else may escape a check
+        {
+            return Kind::none;
+        }
 
-        skipSpace();
-        return p == end;
+        return check.topLevel;
     }
 
-    bool number()
-    {
-        if (! numberToken())
-            return false;
+    bool null() override { return value (Kind::other); }
+    bool boolean (bool) override { return value (Kind::other); }
+    bool number_integer (number_integer_t) override { return value (Kind::number); }
+    bool number_unsigned (number_unsigned_t) override { return value (Kind::number); }
+    bool number_float (number_float_t, const string_t&) override { return value (Kind::number); }
+    bool string (string_t&) override { return value (Kind::other); }
+    bool binary (binary_t&) override { return value (Kind::other); }
+    bool key (string_t&) override { return true; }
+    bool start_object (std::size_t) override { return open(); }
+    bool start_array (std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
 
-        return p == end;
-    }
+    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    void skipSpace()
+    bool value (Kind kind)
     {
-        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    }
-
-    bool literal (const char* word)
-    {
-        for (; *word != 0; ++word, ++p)
-            if (p == end || *p != *word)
-                return false;
+        if (depth == 0)
+            topLevel = kind;
 
         return true;
     }
 
-    static bool isDigit (char c) { return c >= '0' && c <= '9'; }
-    static bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-    bool digits()
+    bool open()
     {
-        if (p == end || ! isDigit (*p))
-            return false;
+        value (Kind::container);
+        return ++depth <= maxDocumentDepth;
+    }
 
-        while (p != end && isDigit (*p))
-            ++p;
-
+    bool close()
+    {
+        --depth;
         return true;
     }
 
-    bool numberToken()
-    {
-        if (p != end && *p == '-')
-            ++p;
-
-        if (p != end && *p == '0')
-            ++p;
-        else if (! digits())
-            return false;
-
-        if (p != end && *p == '.')
-        {
-            ++p;
-
-            if (! digits())
-                return false;
-        }
-
-        if (p != end && (*p == 'e' || *p == 'E'))
-        {
-            ++p;
-
-            if (p != end && (*p == '+' || *p == '-'))
-                ++p;
-
-            if (! digits())
-                return false;
-        }
-
-        return true;
-    }
-
-    bool string()
-    {
-        if (p == end || *p != '"')
-            return false;
-
-        ++p;
-
-        while (p != end)
-        {
-            auto c = (unsigned char) *p++;
-
-            if (c == '"')
-                return true;
-
-            if (c < 0x20)
-                return false;
-
-            if (c == '\\')
-            {
-                if (p == end)
-                    return false;
-
-                auto escaped = *p++;
-
-                if (escaped == 'u')
-                {
-                    for (int i = 0; i < 4; ++i, ++p)
-                        if (p == end || ! isHexDigit (*p))
-                            return false;
-                }
-                else if (std::strchr ("\"\\/bfnrt", escaped) == nullptr || escaped == 0)
-                {
-                    return false;
-                }
-            }
-        }
-
-        return false;
-    }
-
-    bool value (int depth)
-    {
-        if (depth > maxDocumentDepth)
-            return false;
-
-        skipSpace();
-
-        if (p == end)
-            return false;
-
-        switch (*p)
-        {
-            case '{':
-            {
-                ++p;
-                skipSpace();
-
-                if (p != end && *p == '}')
-                {
-                    ++p;
-                    return true;
-                }
-
-                for (;;)
-                {
-                    skipSpace();
-
-                    if (! string())
-                        return false;
-
-                    skipSpace();
-
-                    if (p == end || *p++ != ':')
-                        return false;
-
-                    if (! value (depth + 1))
-                        return false;
-
-                    skipSpace();
-
-                    if (p == end)
-                        return false;
-
-                    if (*p == '}')
-                    {
-                        ++p;
-                        return true;
-                    }
-
-                    if (*p++ != ',')
-                        return false;
-                }
-            }
-
-            case '[':
-            {
-                ++p;
-                skipSpace();
-
-                if (p != end && *p == ']')
-                {
-                    ++p;
-                    return true;
-                }
-
-                for (;;)
-                {
-                    if (! value (depth + 1))
-                        return false;
-
-                    skipSpace();
-
-                    if (p == end)
-                        return false;
-
-                    if (*p == ']')
-                    {
-                        ++p;
-                        return true;
-                    }
-
-                    if (*p++ != ',')
-                        return false;
-                }
-            }
-
-            case '"': return string();
-            case 't': return literal ("true");
-            case 'f': return literal ("false");
-            case 'n': return literal ("null");
-            default: return numberToken();
-        }
-    }
-
-    const char* p;
-    const char* end;
+    int depth = 0;
+    Kind topLevel = Kind::none;
 };
 
 //==============================================================================
@@ -404,12 +252,15 @@ juce::String WebBridge::scrollToCueRowStatement (int cue)
 //==============================================================================
 bool WebBridge::isDocumentLiteral (const juce::String& text)
 {
-    return JsonCheck (text).document();
+    return JsonCheck::of (text) == JsonCheck::Kind::container;
 }
 
 bool WebBridge::isNumberLiteral (const juce::String& text)
 {
-    return JsonCheck (text).number();
+    // Nothing around the number: it is written into a statement as it stands.
+    return text.isNotEmpty() && ! juce::CharacterFunctions::isWhitespace (text[0])
+        && ! juce::CharacterFunctions::isWhitespace (text.getLastCharacter())
+        && JsonCheck::of (text) == JsonCheck::Kind::number;
 }
 
 bool WebBridge::isNumberOrBooleanLiteral (const juce::String& text)

@@ -62,7 +62,9 @@ public:
 
     //==============================================================================
     // Checks of host values before they become part of a statement.
-    /** A complete JSON text (RFC 8259) whose top level is an object or an array. */
+    /** A complete JSON text (RFC 8259) whose top level is an object or an array, as
+        nlohmann's strict parser reads it (so also well-formed UTF-8 and paired surrogate
+        escapes), nested no deeper than maxDocumentDepth. */
     static bool isDocumentLiteral (const juce::String& text);
 
     /** A JSON number: optional minus, digits, optional fraction and exponent. */

@@ -108,7 +108,7 @@ protected:
         simulator = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce" });
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
 
-        program = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_PROGRAM_PATH });
+        program = std::make_unique<Subprocess> (programCommand());
         ASSERT_TRUE (eventually (
             [&]
             {
@@ -120,7 +120,12 @@ protected:
             20s));
 
         origin = screen.rootBounds (window).getPosition();
-        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 10s)) << "the connect screen is drawn";
+        const auto shown = eventually ([&] { return connectScreenShown(); }, 10s);
+
+        if (! shown)
+            saveScreenshot ("start-" + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()));
+
+        ASSERT_TRUE (shown) << "the connect screen is drawn";
     }
 
     void TearDown() override
@@ -131,6 +136,9 @@ protected:
         if (simulator != nullptr)
             simulator->terminate (SIGTERM);
     }
+
+    /** How the program is started (the pid stays the program's: each step execs the next). */
+    virtual juce::StringArray programCommand() { return { QUENTARO_PROGRAM_PATH }; }
 
     //==============================================================================
     juce::Point<int> at (juce::Point<int> inWindow) const { return origin + inWindow; }
@@ -404,6 +412,50 @@ TEST_F (Journeys, TheWebEngineKilledOnTheShowScreen)
     // The native screen goes on meanwhile: the disconnect button still works.
     ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
     EXPECT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+}
+
+/** The program with a name server of its own that takes every question and never answers. */
+class JourneysWithASilentNameServer : public Journeys
+{
+protected:
+    void SetUp() override
+    {
+        if (! juce::File ("/etc/resolv.conf").existsAsFile())
+            GTEST_SKIP() << "no resolver configuration to stand in for";
+
+        ASSERT_TRUE (nameServer.bindToPort (53, "127.0.0.1"));
+        ASSERT_TRUE (resolverFile.getFile().replaceWithText ("nameserver 127.0.0.1\noptions timeout:3 attempts:3\n"));
+        Journeys::SetUp();
+    }
+
+    // A mount namespace of the program's own, where the resolver asks the silent server.
+    juce::StringArray programCommand() override
+    {
+        return { "/usr/bin/unshare", "--mount", "--", "/bin/sh", "-c",
+            "mount --bind \"$0\" /etc/resolv.conf && exec \"$1\"", resolverFile.getFile().getFullPathName(),
+            QUENTARO_PROGRAM_PATH };
+    }
+
+    juce::DatagramSocket nameServer;
+    juce::TemporaryFile resolverFile;
+};
+
+TEST_F (JourneysWithASilentNameServer, AMistypedAddressNeverFreezesTheWindow)
+{
+    // Digits and dots, but no address: with its last dot the resolver takes it for a name (the
+    // C library answers a dotted text without one at once) and asks the server, which never
+    // answers. It is not remembered as a recent address.
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.editor.getCentre()));
+    ASSERT_TRUE (XScreen::typeText ("192.168.1.256."));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+    EXPECT_EQ (nameServer.waitUntilReady (true, 5000), 1) << "the name is looked up";
+
+    // Meanwhile the window answers at once: the demo comes up.
+    const auto clicked = Clock::now();
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.demo.getCentre()));
+    EXPECT_TRUE (eventually ([&] { return pageInPlace(); }, 3s)) << "the window answered the click";
+    EXPECT_LT (Clock::now() - clicked, 3s);
+    saveScreenshot ("silent-name-server");
 }
 
 /** Closing the window, with the engine running (false) or just killed (true). */

@@ -39,33 +39,16 @@ TEST (WebBridge, DocumentLiteralsAreStrictJsonObjectsOrArrays)
     };
 
     const Case cases[] = {
-        { "[]", true },
-        { "{}", true },
+        { "[]", true }, { "{}", true },
         { " [ 1 , -2.5e3 , \"a\\\"b\\u00e9\" , true , false , null , { \"k\" : [ ] } ] ", true },
-        { "[{\"songname\":\"\xe0\xb8\x81\xe0\xb8\xb2\"}]", true },
-        { "", false },
-        { "1", false },
-        { "\"text\"", false },
-        { "[1,]", false },
-        { "[1 2]", false },
-        { "{\"a\":1,}", false },
-        { "{'a':1}", false },
-        { "{a:1}", false },
-        { "[01]", false },
-        { "[.5]", false },
-        { "[1.]", false },
-        { "[NaN]", false },
-        { "[Infinity]", false },
-        { "[\"a\\x41\"]", false },
-        { "[\"line\nbreak\"]", false },
-        { "[]);alert(1);(", false },
-        { "[]//", false },
-        { "[]/**/", false },
-        { "[1]+[2]", false },
-        { "[function(){}]", false },
-        { "[`x`]", false },
-        { "[", false },
-        { "[\"unterminated]", false },
+        { "[{\"songname\":\"\xe0\xb8\x81\xe0\xb8\xb2\"}]", true }, { "", false }, { "1", false }, { "\"text\"", false },
+        { "[1,]", false }, { "[1 2]", false }, { "{\"a\":1,}", false }, { "{'a':1}", false }, { "{a:1}", false },
+        { "[01]", false }, { "[.5]", false }, { "[1.]", false }, { "[NaN]", false }, { "[Infinity]", false },
+        { "[\"a\\x41\"]", false }, { "[\"line\nbreak\"]", false }, { "[]);alert(1);(", false }, { "[]//", false },
+        { "[]/**/", false }, { "[1]+[2]", false }, { "[function(){}]", false }, { "[`x`]", false }, { "[", false },
+        { "[\"unterminated]", false }, { "[\"\\ud83d\\ude00\"]", true }, // an escaped pair
+        { "[\"\\ud800\"]", false },                                      // half of one
+        { "[1] [2]", false }, { "[1e400]", false },                      // beyond a double
     };
 
     for (auto& c : cases)
