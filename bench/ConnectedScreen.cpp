@@ -125,7 +125,7 @@ ShowDocument ConnectedScreen::benchShow (int songs)
         song.lengthMs = 240000;
 
         for (int index = 0; index < 5; ++index)
-            song.markers.push_back ({ index, 48000.0 * index, markerNames[index], cue == 0 && index == 2 });
+            song.markers.push_back ({ index, 48.0 * index, markerNames[index], cue == 0 && index == 2 }); // seconds
 
         song.tempos.push_back ({ 120.0, 0.0 });
         song.timeSignatures.push_back ({ 4, 4, 0.0 });

@@ -131,7 +131,18 @@ protected:
     void TearDown() override
     {
         if (program != nullptr && program->isRunning())
+        {
+            // The next test starts on a clean screen: every process of this one (the web
+            // engine's too, with any window it has) is gone first.
+            const auto processes = XScreen::processTree (program->getPid());
             program->terminate (SIGKILL);
+            eventually (
+                [&] {
+                    return std::none_of (processes.begin(), processes.end(),
+                        [] (pid_t pid) { return XScreen::processRuns (pid); });
+                },
+                5s);
+        }
 
         if (simulator != nullptr)
             simulator->terminate (SIGTERM);

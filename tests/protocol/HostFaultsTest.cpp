@@ -19,7 +19,7 @@ juce::File writeShowFile (const juce::File& folder, const juce::StringArray& nam
         auto* song = new juce::DynamicObject();
         song->setProperty ("songname", name);
         song->setProperty ("tracks", 2);
-        song->setProperty ("length", 60000);
+        song->setProperty ("length", 60); // seconds
         songs.add (juce::var (song));
     }
 

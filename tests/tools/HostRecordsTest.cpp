@@ -108,7 +108,7 @@ TEST (HostRecords, TheTableMarksOnlyTheMarkerThatLoops)
     EXPECT_EQ (text (loop, "enabled"), "0");
 }
 
-TEST (HostRecords, TheTransportIsInMillisecondsOfTheSong)
+TEST (HostRecords, TheTransportIsInWholeSecondsOfTheSongAndTheTimeKeepsItsFrames)
 {
     PlayerState player;
     player.loadShow (BuiltInShows::mainShow(), 1);
@@ -116,8 +116,8 @@ TEST (HostRecords, TheTransportIsInMillisecondsOfTheSong)
     player.setPosition (123456.4);
 
     auto transport = HostRecords::transportState (player);
-    EXPECT_EQ (text (transport, "maxpos"), juce::String (BuiltInShows::mainShow().songs[5].lengthMs));
-    EXPECT_EQ (text (transport, "pos"), "123456");
+    EXPECT_EQ (text (transport, "maxpos"), juce::String ((BuiltInShows::mainShow().songs[5].lengthMs + 999) / 1000));
+    EXPECT_EQ (text (transport, "pos"), "123");
     EXPECT_EQ (text (transport, "time"), "00:02:03:13");
 
     auto cues = HostRecords::cueState (player);

@@ -333,23 +333,28 @@ TEST (HostSimulator, ReportsThePositionAdvancingWhilePlaying)
     remote.send (RCType::Play);
     const std::regex time ("[0-9]{2,}:[0-5][0-9]:[0-5][0-9]:([0-2][0-9])");
     juce::int64 previous = -1;
+    juce::String previousTime;
 
     for (int i = 0; i < 5; ++i)
     {
         auto transport = remote.waitFor (RCType::TransportState);
         ASSERT_TRUE (transport.isValid()) << i;
         auto pos = MessageRecord::integer64 (transport, "pos");
+        auto timeText = text (transport, "time");
         EXPECT_LE (pos, MessageRecord::integer64 (transport, "maxpos"));
-        EXPECT_EQ (text (transport, "time"), PlayerState::formatTime (pos));
-        EXPECT_TRUE (std::regex_match (text (transport, "time").toStdString(), time)) << text (transport, "time");
+        EXPECT_EQ (timeText.substring (0, 8), PlayerState::formatTime (pos * 1000).substring (0, 8)); // the same second
+        EXPECT_TRUE (std::regex_match (timeText.toStdString(), time)) << timeText;
 
-        // The first report answers the play command itself and may still say 0.
+        // The first report answers the play command itself and may still say 0; whole seconds
+        // change less often than the reports come, the frames of the time text every time.
         if (i > 1)
         {
-            EXPECT_GT (pos, previous) << i;
+            EXPECT_GE (pos, previous) << i;
+            EXPECT_GT (timeText, previousTime) << i;
         }
 
         previous = pos;
+        previousTime = timeText;
     }
 
     remote.send (RCType::Pause);
@@ -359,10 +364,12 @@ TEST (HostSimulator, ReportsThePositionAdvancingWhilePlaying)
     EXPECT_EQ (state["transport"].toString(), "paused");
     EXPECT_EQ ((juce::int64) state["position"], MessageRecord::integer64 (held, "pos"));
 
-    // Positions come as printf's %g writes them; beyond the song they stop at its end.
-    remote.send (RCType::SetPosition, { { "SetPos", "61234.5" } });
+    // Positions come in seconds as printf's %g writes them; beyond the song they stop at its end.
+    remote.send (RCType::SetPosition, { { "SetPos", "61.2345" } });
     remote.waitFor (RCType::CueState);
-    EXPECT_EQ (text (remote.waitFor (RCType::TransportState), "pos"), "61235");
+    auto moved = remote.waitFor (RCType::TransportState);
+    EXPECT_EQ (text (moved, "pos"), "61");
+    EXPECT_EQ (text (moved, "time"), PlayerState::formatTime (61235));
 
     remote.send (RCType::SetPosition, { { "SetPos", "1.23457e+06" } });
     remote.waitFor (RCType::CueState);
@@ -394,7 +401,7 @@ TEST (HostSimulator, ASongThatPlaysToItsEndStopsAndSaysSo)
     REQUIRE_PRIVATE_NETWORK();
 
     juce::TemporaryFile file (".json");
-    ASSERT_TRUE (file.getFile().replaceWithText (R"([{"songname": "Blip", "length": 300}, {"songname": "After"}])"));
+    ASSERT_TRUE (file.getFile().replaceWithText (R"([{"songname": "Blip", "length": 0.3}, {"songname": "After"}])"));
 
     SimulatorProcess simulator ({ "--show", file.getFile().getFullPathName(), "--refresh-ms", "0" });
     ASSERT_TRUE (simulator.isListening());
@@ -528,7 +535,7 @@ TEST (HostSimulator, PlaysAShowFromAFile)
     const juce::String document =
         R"([{"cue": 0, "songname": "Sound Check", "tracks": 2, "markers": [)"
         R"({"index": 0, "position": 0, "name": "Kick", "songCue": 0, "loopActive": false},)"
-        R"({"index": 1, "position": 4500.5, "name": "Snare", "songCue": 0, "loopActive": false}],)"
+        R"({"index": 1, "position": 4.5005, "name": "Snare", "songCue": 0, "loopActive": false}],)"
         R"("tempos": [{"bpm": 96.5, "position": 0, "songCue": 0}],)"
         R"("timesignature": [{"numerator": 5, "denominator": 4, "position": 0, "songCue": 0}],)"
         R"("file_missing": false},)"
@@ -552,8 +559,8 @@ TEST (HostSimulator, PlaysAShowFromAFile)
     auto sent = juce::JSON::parse (text (records[1], "json"));
     EXPECT_EQ (juce::JSON::toString (sent, true), juce::JSON::toString (juce::JSON::parse (document), true));
 
-    // Without "length", a song plays on for 30 s after its last marker.
-    EXPECT_EQ (text (records[3], "maxpos"), "34501");
+    // Without "length", a song plays on for 30 s after its last marker: 34.501 s, whole seconds up.
+    EXPECT_EQ (text (records[3], "maxpos"), "35");
 }
 
 TEST (HostSimulator, SaysGoodbyeOnDisconnectAndOnQuitting)

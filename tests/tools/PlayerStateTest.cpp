@@ -14,9 +14,10 @@ ShowDocument::Song song (const char* name, juce::int64 lengthMs, std::initialize
     result.name = name;
     result.lengthMs = lengthMs;
 
+    // The tables here speak the player's milliseconds; the document holds seconds.
     for (auto position : markerPositions)
         result.markers.push_back (
-            { (int) result.markers.size(), position, "M" + juce::String (result.markers.size()) });
+            { (int) result.markers.size(), position / 1000.0, "M" + juce::String (result.markers.size()) });
 
     return result;
 }

@@ -44,7 +44,7 @@ TEST (ShowDocument, BuiltInMainShowIsWorthRehearsingWith)
         EXPECT_FALSE (song.timeSignatures.empty());
 
         for (auto& marker : song.markers)
-            EXPECT_LT (marker.position, (double) song.lengthMs) << marker.name;
+            EXPECT_LT (ShowDocument::milliseconds (marker.position), song.lengthMs) << marker.name;
     }
 
     EXPECT_EQ (missing, 1);
@@ -129,9 +129,9 @@ TEST (ShowDocument, FillsInWhatASongLeavesOut)
 {
     juce::String error;
     auto show = ShowDocument::fromJson (R"([{"songname": "Bare"},)"
-                                        R"({"songname": "Full", "id": 77, "length": 90000,)"
-                                        R"( "markers": [{"index": 3, "position": 1000.5, "name": "Late"}],)"
-                                        R"( "tempos": [{"bpm": 96.5, "position": 40000}]}])",
+                                        R"({"songname": "Full", "id": 77, "length": 90,)"
+                                        R"( "markers": [{"index": 3, "position": 1.0005, "name": "Late"}],)"
+                                        R"( "tempos": [{"bpm": 96.5, "position": 40}]}])",
         error);
     ASSERT_TRUE (show.has_value()) << error;
     ASSERT_EQ (show->size(), 2);
@@ -145,7 +145,7 @@ TEST (ShowDocument, FillsInWhatASongLeavesOut)
     EXPECT_EQ (full.id, 77);
     EXPECT_EQ (full.lengthMs, 90000);
     ASSERT_NE (full.findMarker (3), nullptr);
-    EXPECT_EQ (full.findMarker (3)->position, 1000.5);
+    EXPECT_EQ (full.findMarker (3)->position, 1.0005); // seconds, as written
     EXPECT_EQ (full.findMarker (0), nullptr);
 
     auto empty = ShowDocument::fromJson ("[]", error);
@@ -170,7 +170,7 @@ TEST (ShowDocument, RefusesDocumentsItCannotPlay)
         { R"([{"markers": [{"songCue": 4}]}])", "songCue must be 0" },
         { R"([{"tempos": [{"bpm": 0}]}])", "tempo 0: bpm must be" },
         { R"([{"timesignature": [{"denominator": 0}]}])", "time signature 0: denominator must be" },
-        { R"([{"length": 1000, "markers": [{"position": 5000}]}])", "length must lie after" },
+        { R"([{"length": 1, "markers": [{"position": 5}]}])", "length must lie after" },
     };
 
     for (auto& [text, reason] : cases)

@@ -22,11 +22,6 @@ struct SignatureAt
     double seconds;
 };
 
-double ms (double seconds)
-{
-    return seconds * 1000.0;
-}
-
 Song song (int id, const char* name, int tracks, double lengthSeconds, std::initializer_list<MarkerAt> markers,
     std::initializer_list<TempoAt> tempos, std::initializer_list<SignatureAt> signatures = { { 4, 4, 0.0 } })
 {
@@ -34,16 +29,16 @@ Song song (int id, const char* name, int tracks, double lengthSeconds, std::init
     result.id = id;
     result.name = juce::String (juce::CharPointer_UTF8 (name));
     result.tracks = tracks;
-    result.lengthMs = (juce::int64) ms (lengthSeconds);
+    result.lengthMs = ShowDocument::milliseconds (lengthSeconds);
 
     for (auto& marker : markers)
-        result.markers.push_back ({ (int) result.markers.size(), ms (marker.seconds), marker.name, false });
+        result.markers.push_back ({ (int) result.markers.size(), marker.seconds, marker.name, false });
 
     for (auto& tempo : tempos)
-        result.tempos.push_back ({ tempo.bpm, ms (tempo.seconds) });
+        result.tempos.push_back ({ tempo.bpm, tempo.seconds });
 
     for (auto& signature : signatures)
-        result.timeSignatures.push_back ({ signature.numerator, signature.denominator, ms (signature.seconds) });
+        result.timeSignatures.push_back ({ signature.numerator, signature.denominator, signature.seconds });
 
     return result;
 }

@@ -156,7 +156,7 @@ Options:
   --remote-port N    the remote's UDP port (default 9211)
   --name NAME        host name sent in the show information (default "QUENTARO Sim")
   --show FILE        load this show document (a JSON array of songs) instead of the built-in show;
-                     positions are milliseconds, a song may add "length" (ms) and "id"
+                     positions are seconds, a song may add "length" (seconds) and "id"
   --no-show          start without a show: the show information says ShowID -1
   --pin NNNN         ask remotes for this four-digit PIN before serving them
   --pongs-only       start answering pings only
@@ -168,9 +168,10 @@ Options:
   --no-announce      do not announce the host by DNS-SD
   --help, -h         print this text
 
-Positions ("pos", "maxpos", "SetPos", marker and tempo positions) are milliseconds of the
-song; "time" is HH:MM:SS:FF at 30 frames per second. While a song plays the transport is
-sent 10 times a second.
+Positions are seconds of the song: marker, tempo and time-signature positions and "SetPos"
+may have fractions, the transport's "pos" and "maxpos" are whole seconds (the position rounded
+down, the song's length rounded up); "time" is HH:MM:SS:FF at 30 frames per second. While a
+song plays the transport is sent 10 times a second.
 
 Standard input, one JSON object a line:
   {"RCType": N, "props": {...}, "children": [...]}

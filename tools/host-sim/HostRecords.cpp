@@ -40,10 +40,20 @@ juce::ValueTree HostRecords::cueState (const PlayerState& player)
         { { "currentcue", juce::String (player.getCurrentCue()) }, { "nextcue", juce::String (player.getNextCue()) } });
 }
 
+namespace
+{
+/** Whole seconds, rounded up: the range's end is never before the position. */
+juce::int64 wholeSecondsUp (juce::int64 milliseconds)
+{
+    return (milliseconds + 999) / 1000;
+}
+} // namespace
+
 juce::ValueTree HostRecords::transportState (const PlayerState& player)
 {
     return MessageRecord::build (RCType::TransportState,
-        { { "maxpos", juce::String (player.getMaxPositionMs()) }, { "pos", juce::String (player.getPositionMs()) },
+        { { "maxpos", juce::String (wholeSecondsUp (player.getMaxPositionMs())) },
+            { "pos", juce::String (player.getPositionMs() / 1000) },
             { "time", PlayerState::formatTime (player.getPositionMs()) } });
 }
 

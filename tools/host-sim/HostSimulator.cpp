@@ -251,7 +251,9 @@ void HostSimulator::carryOut (RCType type, const juce::ValueTree& record, Clock:
         case RCType::Stop: player.stop(); break;
         case RCType::PlayNext: player.playNext(); break;
         case RCType::PlayPrev: player.playPrevious(); break;
-        case RCType::SetPosition: player.setPosition (MessageRecord::text (record, "SetPos").getDoubleValue()); break;
+        case RCType::SetPosition:
+            player.setPosition (MessageRecord::text (record, "SetPos").getDoubleValue() * 1000.0); // seconds
+            break;
         case RCType::SetNextCue: player.setNextCue (number ("ID")); break;
         case RCType::FireMarker: player.fireMarker (number ("songCue"), number ("markerNum")); break;
         case RCType::SetMarkerLoop:
@@ -470,7 +472,7 @@ void HostSimulator::emitState()
 
     emitEvent ("state",
         { { "transport", PlayerState::transportName (player.getTransport()) }, { "currentCue", player.getCurrentCue() },
-            { "nextCue", player.getNextCue() }, { "position", player.getPositionMs() },
+            { "nextCue", player.getNextCue() }, { "position", (double) player.getPositionMs() / 1000.0 },
             { "maxpos", player.getMaxPositionMs() }, { "time", PlayerState::formatTime (player.getPositionMs()) },
             { "loop", juce::var (loopObject) }, { "showId", player.getShowId() },
             { "showName", player.hasShow() ? player.getShow()->name : juce::String() }, { "remote", link.getAddress() },

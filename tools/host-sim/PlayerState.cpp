@@ -165,12 +165,12 @@ bool PlayerState::fireMarker (int songCue, int markerNum)
     if (songCue == currentCue && ! song->fileMissing)
     {
         // Jumping within the song that plays keeps the next cue as it is.
-        positionMs = juce::jlimit ((juce::int64) 0, song->lengthMs, (juce::int64) std::llround (marker->position));
+        positionMs = juce::jlimit ((juce::int64) 0, song->lengthMs, ShowDocument::milliseconds (marker->position));
         transport = Transport::playing;
         return true;
     }
 
-    return start (songCue, (juce::int64) std::llround (marker->position));
+    return start (songCue, ShowDocument::milliseconds (marker->position));
 }
 
 bool PlayerState::setMarkerLoop (int songCue, int markerNum, bool enabled)
@@ -229,7 +229,7 @@ PlayerState::Advance PlayerState::advance (juce::int64 elapsedMs)
     {
         if (auto* marker = song->findMarker (loop.markerNum))
         {
-            auto start = (juce::int64) std::llround (marker->position);
+            auto start = ShowDocument::milliseconds (marker->position);
             auto end = song->loopEndMs (*marker);
 
             // The loop catches a position that reaches its end from before it; one that was

@@ -154,7 +154,7 @@ juce::int64 ShowDocument::Song::loopEndMs (const Marker& marker) const
 
     for (auto& other : markers)
         if (other.position > marker.position)
-            end = std::min (end, (juce::int64) std::llround (other.position));
+            end = std::min (end, milliseconds (other.position));
 
     return end;
 }
@@ -261,10 +261,10 @@ std::optional<ShowDocument::Song> ShowDocument::songFromVar (const juce::var& so
         song.timeSignatures.push_back (signature);
     }
 
-    song.lengthMs = reader.has ("length") ? (juce::int64) std::llround (reader.number ("length", 0.0, 1.0))
-                                          : (juce::int64) std::llround (last) + defaultTailMs;
+    song.lengthMs = reader.has ("length") ? milliseconds (reader.number ("length", 0.0, 0.001))
+                                          : milliseconds (last) + defaultTailMs;
 
-    if (song.lengthMs <= (juce::int64) std::llround (last))
+    if (song.lengthMs <= milliseconds (last))
         reader.fail ("length must lie after every marker, tempo and time signature");
 
     if (! reader.ok())

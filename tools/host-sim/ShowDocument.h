@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -9,12 +10,14 @@
     A show as the simulated host holds it: the ordered songs with their markers, tempo and
     time-signature changes, and the show's MIDI hot cues.
 
-    Positions (markers, tempos, time signatures, song lengths) are in milliseconds of the song,
-    the host's position unit: the same unit as "pos" and "maxpos" of the transport state.
+    Positions (markers, tempos, time signatures) are seconds from the song's start, the host's
+    position unit, which the page reads too: the transport's "pos" and "maxpos" are whole
+    seconds of the same. Playback keeps its clock in milliseconds (lengthMs, and the player's
+    position), converted with milliseconds().
 
     The JSON form is the show document the remote hands to its page: an array of song objects
     with the keys cue, songname, tracks, markers, tempos, timesignature and file_missing, in
-    that order. A song object read from a file may also carry "length" (milliseconds) and "id"
+    that order. A song object read from a file may also carry "length" (seconds) and "id"
     (the song identifier sent in the show information); neither is written back.
 
     Plain data and parsing, no threads of its own.
@@ -91,6 +94,9 @@ public:
 
     /** When a song says nothing about its length: it plays on this long after its last marker,
         tempo or time-signature change. */
+    /** A position in seconds as the player's whole milliseconds. */
+    static juce::int64 milliseconds (double seconds) { return (juce::int64) std::llround (seconds * 1000.0); }
+
     static constexpr juce::int64 defaultTailMs = 30000;
 
 private:
