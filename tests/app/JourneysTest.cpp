@@ -119,11 +119,25 @@ protected:
             },
             20s));
 
-        origin = screen.rootBounds (window).getPosition();
-        const auto shown = eventually ([&] { return connectScreenShown(); }, 10s);
+        // Where the window is may still change once after its size (it is centred).
+        const auto shown = eventually (
+            [&]
+            {
+                origin = screen.rootBounds (window).getPosition();
+                return connectScreenShown();
+            },
+            10s);
 
         if (! shown)
-            saveScreenshot ("start-" + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()));
+        {
+            saveScreenshot ("start-"
+                + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name())
+                      .replaceCharacter ('/', '-'));
+
+            for (auto& placed : programWindows())
+                ADD_FAILURE() << "window " << placed.id << " at " << placed.bounds.toString() << " (program at "
+                              << origin.toString() << ")";
+        }
 
         ASSERT_TRUE (shown) << "the connect screen is drawn";
     }
