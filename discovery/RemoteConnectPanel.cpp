@@ -348,6 +348,22 @@ juce::String RemoteConnectPanel::discoveredNameFor (const juce::String& ipAddres
     return {};
 }
 
+juce::StringArray RemoteConnectPanel::sameHostAddresses (const juce::Array<DiscoveredHost>& hosts,
+    const juce::String& ipAddress)
+{
+    juce::StringArray names, addresses;
+
+    for (auto& host : hosts)
+        if (host.ipAddress == ipAddress)
+            names.addIfNotAlreadyThere (host.serviceName);
+
+    for (auto& host : hosts)
+        if (names.contains (host.serviceName))
+            addresses.addIfNotAlreadyThere (host.ipAddress);
+
+    return addresses;
+}
+
 void RemoteConnectPanel::connectToHost (const juce::String& ipAddress, const juce::String& hostName)
 {
     if (ipAddress.isEmpty())

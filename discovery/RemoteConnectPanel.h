@@ -84,6 +84,15 @@ public:
     juce::TextButton connectButton { "Connect" };
     juce::TextButton demoButton { "Demo" };
 
+    /** Every address discovery lists for the service (or services) found at this address: a
+        host on several networks may answer from any of them. Empty for an undiscovered one. */
+    static juce::StringArray sameHostAddresses (const juce::Array<DiscoveredHost>& hosts,
+        const juce::String& ipAddress);
+    juce::StringArray sameHostAddresses (const juce::String& ipAddress) const
+    {
+        return sameHostAddresses (browser.getHosts(), ipAddress);
+    }
+
 private:
     /** The name of the first discovered host with exactly this address, or empty. */
     juce::String discoveredNameFor (const juce::String& ipAddress) const;

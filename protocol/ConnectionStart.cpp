@@ -22,6 +22,7 @@ void ConnectionStart::run (MainComponent& main, const juce::String& ipAddress, c
     client->stopped = false;
 
     client->localAddress = LocalAddress::choose (ipAddress, LocalAddress::interfaces());
+    client->setOtherHostAddresses (main.connectPanel.sameHostAddresses (ipAddress));
     client->pinPending = false;
     client->registerTicks = 0;
     client->connectionState = 0;

@@ -113,10 +113,21 @@ private:
             if (ready == 0)
                 continue;
 
-            const auto bytesRead = socket->read (buffer.getData(), (int) OscPacket::receiveBufferSize, false);
+            juce::String senderAddress;
+            int senderPort = 0;
+            const auto bytesRead =
+                socket->read (buffer.getData(), (int) OscPacket::receiveBufferSize, false, senderAddress, senderPort);
 
             if (bytesRead <= 0)
                 continue;
+
+            // Only the host the client talks to is heard: anyone else on the network could
+            // otherwise blank the operator's screen or take it over with one datagram.
+            if (! client.acceptsSource (senderAddress))
+            {
+                client.strangerDatagrams.fetch_add (1);
+                continue;
+            }
 
             if (const auto message = OscPacket::readMessage (buffer.getData(), (size_t) bytesRead))
                 client.oscMessageReceived (*message);
@@ -171,7 +182,7 @@ bool RCClient::openSender (const juce::String& hostText)
         // The framework's socket would ask the resolver again on every send for a text it
         // cannot read as an address; a numeric one never leaves the process.
         senderOpen = sender.connect (numeric, hostPort);
-        hostAddress = senderOpen ? numeric : juce::String();
+        setHostAddress (senderOpen ? numeric : juce::String());
         return senderOpen;
     }
 
@@ -203,7 +214,7 @@ void RCClient::lookUpHost (const juce::String& hostText, int failures)
                     if (resolved.isNotEmpty())
                     {
                         self->senderOpen = self->sender.connect (resolved, hostPort);
-                        self->hostAddress = self->senderOpen ? resolved : juce::String();
+                        self->setHostAddress (self->senderOpen ? resolved : juce::String());
                         return;
                     }
 
@@ -225,7 +236,35 @@ void RCClient::closeSender()
     ++lookupGeneration;
     sender.disconnect();
     senderOpen = false;
-    hostAddress.clear();
+    setHostAddress ({});
+}
+
+void RCClient::setHostAddress (const juce::String& newAddress)
+{
+    hostAddress = newAddress;
+    setOtherHostAddresses (otherHostAddresses);
+}
+
+void RCClient::setOtherHostAddresses (const juce::StringArray& addresses)
+{
+    otherHostAddresses = addresses;
+
+    juce::StringArray sources;
+
+    if (hostAddress.isNotEmpty())
+    {
+        sources = otherHostAddresses;
+        sources.addIfNotAlreadyThere (hostAddress);
+    }
+
+    const juce::ScopedLock lock (sourcesLock);
+    acceptedSources.swapWith (sources);
+}
+
+bool RCClient::acceptsSource (const juce::String& senderAddress) const
+{
+    const juce::ScopedLock lock (sourcesLock);
+    return acceptedSources.contains (senderAddress);
 }
 
 //==============================================================================

@@ -100,6 +100,18 @@ public:
         a lookup is pending. */
     const juce::String& getHostAddress() const noexcept { return hostAddress; }
 
+    /** Other addresses the same host was found under by discovery: datagrams from them belong
+        to the connection too. Message thread. */
+    void setOtherHostAddresses (const juce::StringArray& addresses);
+
+    /** Whether a datagram from this IPv4 address comes from the host the client talks to (from
+        any port: a host may answer from another one). Nothing is taken before the host's
+        address is known. Any thread. */
+    bool acceptsSource (const juce::String& senderAddress) const;
+
+    /** Datagrams dropped on arrival because they came from anywhere but the host. */
+    std::atomic<int> strangerDatagrams { 0 };
+
     /** Now, in whole seconds since 1970 (replaceable so tests need not wait for real seconds). */
     std::function<juce::int32()> clock = [] { return (juce::int32) std::time (nullptr); };
 
@@ -130,8 +142,15 @@ private:
     void refreshLiveness();
     void lookUpHost (const juce::String& hostText, int failures);
 
+    void setHostAddress (const juce::String& newAddress);
+
     juce::String hostAddress;
     int lookupGeneration = 0; // lookups of an earlier openSender report to nobody
+
+    // Where datagrams are taken from: written on the message thread, read on the receiver thread.
+    juce::StringArray otherHostAddresses;
+    mutable juce::CriticalSection sourcesLock;
+    juce::StringArray acceptedSources;
 
     void handlePinRequired();
     void handlePinRejected();

@@ -9,6 +9,7 @@
 #include "protocol/MessageRecord.h"
 #include "show/Show.h"
 
+#include "support/StrangerSocket.h"
 #include "support/Subprocess.h"
 #include "support/XScreen.h"
 
@@ -83,6 +84,19 @@ int countPixels (const juce::Image& image, const std::function<bool (juce::Colou
             count += test (image.getPixelAt (x, y)) ? 1 : 0;
 
     return count;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 juce::String commandLine (pid_t pid)
@@ -197,6 +211,27 @@ protected:
     }
 
     juce::Image shot (juce::Rectangle<int> inWindow) { return screen.capture (at (inWindow)); }
+
+    /** The area once it has stopped changing: the same twice in a row, further apart than the
+        host's once-a-second repeat of its cue state (the first one, sent before the show screen
+        was up, changed nothing). */
+    juce::Image settledShot (juce::Rectangle<int> inWindow)
+    {
+        auto last = shot (inWindow);
+
+        for (int round = 0; round < 8; ++round)
+        {
+            std::this_thread::sleep_for (1200ms);
+            auto next = shot (inWindow);
+
+            if (sameImage (next, last))
+                break;
+
+            last = next;
+        }
+
+        return last;
+    }
 
     /** The page drew its dark table with its texts: not the white the web view paints beneath
         it, not the bare show screen. */
@@ -354,6 +389,45 @@ TEST_F (Journeys, PauseAndPlayKeysReachTheHostWhateverTheModifiers)
         ASSERT_TRUE (XScreen::pressKey (keys));
         EXPECT_TRUE (simulatorReceived (sent)) << keys;
     }
+}
+
+TEST_F (Journeys, AStrangerOnTheNetworkCannotTouchTheScreen)
+{
+    connectByTyping();
+    ASSERT_TRUE (eventually ([&] { return pageDrawn(); }, 5s));
+    const auto header = showLayout.header;
+    const auto cards = showLayout.showCard.getUnion (showLayout.nextCueCard);
+    const auto before = settledShot ({ 0, 0, 1200, 760 }); // the host's cue state and the page drawn
+
+    // Another address of the same network sends what would blank or take over the screen.
+    StrangerSocket stranger ("127.0.0.77");
+    ASSERT_TRUE (stranger.isBound());
+    const juce::ValueTree records[] = {
+        MessageRecord::build (RCType::ShowInfo,
+            { { "HostName", "Stranger" }, { "ShowID", "999" }, { "ShowName", "Hijacked" }, { "Size", "0" } }),
+        MessageRecord::build (RCType::CueTable, { { "json", "[]" }, { "currentcue", "0" }, { "nextcue", "0" } }),
+        MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "8" } }),
+        MessageRecord::build (RCType::PinRequired),
+        MessageRecord::build (RCType::HotCueList, { { "Size", "0" } }),
+        MessageRecord::build (RCType::HostDisconnect),
+    };
+
+    for (auto& record : records)
+        ASSERT_TRUE (stranger.send (record));
+
+    EXPECT_TRUE (throughout ([&] { return pageInPlace() && ! pinCardShown(); }, 1500ms));
+    const auto after = shot ({ 0, 0, 1200, 760 });
+    saveScreenshot ("stranger-ignored");
+
+    for (auto area : { header, cards, showLayout.webView })
+        EXPECT_TRUE (sameImage (after.getClippedImage (area), before.getClippedImage (area))) << area.toString();
+
+    // The host is still heard and still hears: a key plays the next cue, the cards follow.
+    ASSERT_TRUE (clickAt (showLayout.header.getCentre()));
+    ASSERT_TRUE (XScreen::pressKey ("Right"));
+    EXPECT_TRUE (simulatorReceived (RCType::PlayNext));
+    EXPECT_TRUE (eventually ([&] { return ! sameImage (shot (cards), before.getClippedImage (cards)); }, 3s))
+        << "the Now Playing card moves with the host's cue state";
 }
 
 TEST_F (Journeys, DemoAndExitDemo)

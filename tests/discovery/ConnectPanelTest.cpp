@@ -106,6 +106,23 @@ TEST_F (ConnectPanel, TheAddressFieldTakesOnlyFifteenDigitsAndStops)
     EXPECT_EQ (editor.getText(), "192.168.1.20123");
 }
 
+TEST (ConnectPanelHosts, AHostFoundUnderSeveralAddressesIsHeardFromEach)
+{
+    juce::Array<DiscoveredHost> hosts;
+
+    for (auto [name, address] : { std::pair { "Stage", "10.0.0.1" }, std::pair { "Stage", "10.0.1.1" },
+             std::pair { "FOH", "10.0.0.3" }, std::pair { "Stage", "10.0.0.1" } })
+        hosts.add ({ name, address, 9212 });
+
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "10.0.0.1", { "10.0.0.1", "10.0.1.1" } }, { "10.0.1.1", { "10.0.0.1", "10.0.1.1" } },
+        { "10.0.0.3", { "10.0.0.3" } }, { "10.0.0.9", {} }, // typed, not discovered: only itself, which the client adds
+    };
+
+    for (auto& [address, expected] : cases)
+        EXPECT_EQ (RemoteConnectPanel::sameHostAddresses (hosts, address), expected) << address;
+}
+
 TEST_F (ConnectPanel, RecentButtonsFoundAtStartUpAreMeasuredWithTheProgramsLookAndFeel)
 {
     RecentHosts::save (AppData::dataFolder(), { "192.168.100.200", "10.0.0.1" });

@@ -108,14 +108,15 @@ void ReceiveHarness::startSession()
     show.resetSession();
     show.positionSlider.setRange (0.0, 240000.0, 0.0);
 
-    // A fresh client, set up as ConnectionStart sets one up but without sockets; the previous
-    // one goes first.
+    // A fresh client, set up as ConnectionStart sets one up but without a receiving socket (its
+    // sender only gives it the host's address); the previous one goes first.
     main->remote = std::make_unique<RemoteConnection>();
     main->remote->owner = main.get();
     auto client = std::make_shared<RCClient> (*main);
     main->remote->client = client;
     client->webBrowser = show.getWebBrowser();
     client->localAddress = "127.0.0.1";
+    client->openSender ("127.0.0.1");
     client->clock = [] { return (juce::int32) 1700000000; };
 
     // The host's announcement, then the show screen with the MIDI tab open, as the status poll
@@ -138,7 +139,11 @@ void ReceiveHarness::startSession()
 
 ReceiveHarness::Outcome ReceiveHarness::deliver (const void* data, size_t size)
 {
-    // What the client's receiver thread does with a datagram it has read.
+    // What the client's receiver thread does with a datagram it has read, here one from the
+    // host's address.
+    if (! main->remote->client->acceptsSource ("127.0.0.1"))
+        return Outcome::dropped;
+
     const auto received = OscPacket::readMessage (data, size);
     checkDecoding (data, size, received);
 

@@ -5,6 +5,7 @@
 #include "ClientSimulatorFixture.h"
 
 #include "support/HostEndpoint.h"
+#include "support/StrangerSocket.h"
 
 #include <csignal>
 
@@ -27,29 +28,6 @@ juce::File writeShowFile (const juce::File& folder, const juce::StringArray& nam
     file.replaceWithText (juce::JSON::toString (songs));
     return file;
 }
-
-/** Sends "/quentaro" datagrams to the remote's port from a port of the system's choosing. */
-class StrayHost
-{
-public:
-    StrayHost() { socket.bindToPort (0); }
-
-    int getPort() const { return socket.getBoundPort(); }
-
-    void send (const juce::ValueTree& record)
-    {
-        auto bytes = MessageRecord::toBytes (record);
-        juce::OSCMessage message ("/quentaro", juce::OSCArgument (bytes));
-
-        // The framework's own encoding, as a real host's OSC library produces it.
-        juce::OSCSender sender;
-        ASSERT_TRUE (sender.connectToSocket (socket, "127.0.0.1", RCClient::receivePort));
-        ASSERT_TRUE (sender.send (message));
-    }
-
-private:
-    juce::DatagramSocket socket { false };
-};
 } // namespace
 
 TEST_F (ClientSimulator, AHostThatVanishesAndReturnsWithAnotherShowIsFollowedOnTheShowScreen)
@@ -127,6 +105,57 @@ TEST_F (ClientSimulator, AHostRestartingWhileItWaitsForThePinPairsWithTheNewProc
     EXPECT_EQ (main.show.statusText, "Connected");
 }
 
+TEST_F (ClientSimulator, AStrangerOnTheNetworkIsNotHeard)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    start ({ "--refresh-ms", "0" });
+    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.songCount() > 0; }));
+    ASSERT_TRUE (waitFor ([this] { return statements.joinIntoString ("\n").contains ("native_setTableData("); }));
+    const auto showId = main.show.showId;
+    const auto songs = main.show.songCount();
+    const auto showName = main.show.showCard.getValue();
+    const auto hotCues = main.show.hotCuePanel.getHotCues().size();
+    statements.clear();
+
+    // Another machine of the same network, here another address of this one.
+    StrangerSocket stranger ("127.0.0.77");
+    ASSERT_TRUE (stranger.isBound());
+    auto hotCue = MessageRecord::build (RCType::HotCueList, { { "Size", "1" } });
+    hotCue.appendChild (juce::ValueTree ("C0", { { "cueName", "Blackout" }, { "colourCode", "ff000000" } }), nullptr);
+    const juce::ValueTree records[] = {
+        MessageRecord::build (RCType::ShowInfo,
+            { { "HostName", "Stranger" }, { "ShowID", "999" }, { "ShowName", "Hijacked" }, { "Size", "0" } }),
+        MessageRecord::build (RCType::CueTable, { { "json", "[]" }, { "currentcue", "0" }, { "nextcue", "0" } }),
+        MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "8" } }),
+        MessageRecord::build (RCType::PinRequired),
+        hotCue,
+        MessageRecord::build (RCType::HostDisconnect),
+    };
+
+    for (auto& record : records)
+        ASSERT_TRUE (stranger.send (record));
+
+    ASSERT_TRUE (waitFor ([this] { return main.getClient()->strangerDatagrams.load() == 6; }));
+    MessageLoop::runFor (std::chrono::milliseconds (200));
+
+    // Nothing changed: the show, the screen, the connection, the page.
+    EXPECT_TRUE (main.show.isVisible());
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+    EXPECT_TRUE (statusIs ("Connected"));
+    EXPECT_EQ (main.show.showId, showId);
+    EXPECT_EQ (main.show.songCount(), songs);
+    EXPECT_EQ (main.show.showCard.getValue(), showName);
+    EXPECT_EQ (main.show.hotCuePanel.getHotCues().size(), hotCues);
+    EXPECT_NE (main.show.currentCue, 7);
+    EXPECT_EQ (statements.joinIntoString ("\n"), "");
+
+    // The host itself is still heard, from its own address.
+    simulator->writeLine ("{\"RCType\": 101, \"props\": {\"currentcue\": 2, \"nextcue\": 3}}");
+    ASSERT_TRUE (waitFor ([this] { return main.show.currentCue == 2; }));
+    EXPECT_EQ (main.show.nextCue, 3);
+    EXPECT_EQ (main.getClient()->strangerDatagrams.load(), 6);
+}
+
 TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
 {
     REQUIRE_PRIVATE_NETWORK();
@@ -138,7 +167,7 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     ConnectionStart::run (main, "127.0.0.1", "Stray");
     main.getClient()->clock = [this] { return (juce::int32) std::time (nullptr) + clockOffset; };
 
-    StrayHost host;
+    StrangerSocket host;
     ASSERT_NE (host.getPort(), RCClient::hostPort);
 
     auto showInfo = [] (const char* id, juce::StringArray names)
