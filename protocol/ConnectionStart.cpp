@@ -21,8 +21,17 @@ void ConnectionStart::run (MainComponent& main, const juce::String& ipAddress, c
 
     client->stopped = false;
 
-    client->localAddress = LocalAddress::choose (ipAddress, LocalAddress::interfaces());
-    client->setOtherHostAddresses (main.connectPanel.sameHostAddresses (ipAddress));
+    const auto interfaces = LocalAddress::interfaces();
+    client->localAddress = LocalAddress::choose (ipAddress, interfaces);
+
+    // Datagrams are taken from the host's other addresses too. A host on this very machine
+    // answers from whichever of its addresses the route to the remote gives.
+    auto hostAddresses = main.connectPanel.sameHostAddresses (ipAddress);
+
+    if (interfaces.contains (ipAddress))
+        hostAddresses.addArray (interfaces);
+
+    client->setOtherHostAddresses (hostAddresses);
     client->pinPending = false;
     client->registerTicks = 0;
     client->connectionState = 0;
