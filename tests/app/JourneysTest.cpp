@@ -402,17 +402,7 @@ TEST_F (Journeys, AStrangerOnTheNetworkCannotTouchTheScreen)
     // Another address of the same network sends what would blank or take over the screen.
     StrangerSocket stranger ("127.0.0.77");
     ASSERT_TRUE (stranger.isBound());
-    const juce::ValueTree records[] = {
-        MessageRecord::build (RCType::ShowInfo,
-            { { "HostName", "Stranger" }, { "ShowID", "999" }, { "ShowName", "Hijacked" }, { "Size", "0" } }),
-        MessageRecord::build (RCType::CueTable, { { "json", "[]" }, { "currentcue", "0" }, { "nextcue", "0" } }),
-        MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "8" } }),
-        MessageRecord::build (RCType::PinRequired),
-        MessageRecord::build (RCType::HotCueList, { { "Size", "0" } }),
-        MessageRecord::build (RCType::HostDisconnect),
-    };
-
-    for (auto& record : records)
+    for (auto& record : StrangerSocket::takeoverRecords())
         ASSERT_TRUE (stranger.send (record));
 
     EXPECT_TRUE (throughout ([&] { return pageInPlace() && ! pinCardShown(); }, 1500ms));

@@ -120,17 +120,7 @@ TEST_F (ClientSimulator, AStrangerOnTheNetworkIsNotHeard)
     // Another machine of the same network, here another address of this one.
     StrangerSocket stranger ("127.0.0.77");
     ASSERT_TRUE (stranger.isBound());
-    auto hotCue = MessageRecord::build (RCType::HotCueList, { { "Size", "1" } });
-    hotCue.appendChild (juce::ValueTree ("C0", { { "cueName", "Blackout" }, { "colourCode", "ff000000" } }), nullptr);
-    const juce::ValueTree records[] = {
-        MessageRecord::build (RCType::ShowInfo,
-            { { "HostName", "Stranger" }, { "ShowID", "999" }, { "ShowName", "Hijacked" }, { "Size", "0" } }),
-        MessageRecord::build (RCType::CueTable, { { "json", "[]" }, { "currentcue", "0" }, { "nextcue", "0" } }),
-        MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "8" } }),
-        MessageRecord::build (RCType::PinRequired),
-        hotCue,
-        MessageRecord::build (RCType::HostDisconnect),
-    };
+    const auto records = StrangerSocket::takeoverRecords();
 
     for (auto& record : records)
         ASSERT_TRUE (stranger.send (record));
