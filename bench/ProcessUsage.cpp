@@ -163,3 +163,26 @@ std::vector<ProcessUsage::Named> ProcessUsage::perProcess (const std::vector<pid
 
     return list;
 }
+
+std::vector<ProcessUsage::Named> ProcessUsage::perThread (pid_t process)
+{
+    std::vector<Named> list;
+    const auto folder = "/proc/" + std::to_string (process) + "/task";
+
+    for (auto tid : numberedEntries (folder))
+    {
+        Named named;
+        named.pid = tid;
+        std::ifstream comm (folder + "/" + std::to_string (tid) + "/comm");
+        std::getline (comm, named.name);
+        std::ifstream schedstat (folder + "/" + std::to_string (tid) + "/schedstat");
+        double onCpu = 0.0;
+
+        if (schedstat >> onCpu)
+            named.cpuSeconds = onCpu / 1.0e9;
+
+        list.push_back (named);
+    }
+
+    return list;
+}

@@ -29,6 +29,9 @@ struct ProcessUsage
 
     static std::vector<Named> perProcess (const std::vector<pid_t>& processes);
 
+    /** One line per thread of a process: its name (comm) and CPU seconds from schedstat. */
+    static std::vector<Named> perThread (pid_t process);
+
     /** The process and all its descendants, found through the parent ids in /proc. */
     static std::vector<pid_t> withDescendants (pid_t root);
 

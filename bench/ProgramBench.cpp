@@ -2,7 +2,7 @@
 // same run: the command path, a host update reaching the screen, the page's refresh cost in the
 // real web view, the idle cost, start-up and discovery. One measurement per run:
 //
-//   quentaro-bench-program command|screen|refresh|idle|startup|discovery
+//   quentaro-bench-program command|screen|refresh|idle|operator-idle|startup|discovery
 //
 // Run by scripts/run-bench.sh inside a private network namespace with its own X display (the
 // discovery inside scripts/with-avahi.sh), since it binds the real ports and opens windows.
@@ -10,6 +10,7 @@
 #include "CommandPathBench.h"
 #include "DiscoveryBench.h"
 #include "IdleBench.h"
+#include "OperatorIdleBench.h"
 #include "RefreshBench.h"
 #include "ScreenUpdateBench.h"
 #include "StartupBench.h"
@@ -53,6 +54,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (mode == "operator-idle")
+    {
+        OperatorIdleBench::run (QUENTARO_PROGRAM_PATH, QUENTARO_HOST_SIM_PATH, self);
+        return 0;
+    }
+
     juce::ScopedJuceInitialiser_GUI messageLoop;
 
     if (mode == "--bare-web-view")
@@ -70,7 +77,8 @@ int main (int argc, char* argv[])
         DiscoveryBench::run (QUENTARO_HOST_SIM_PATH);
     else
     {
-        std::cerr << "usage: quentaro-bench-program command|screen|refresh|idle|startup|discovery" << std::endl;
+        std::cerr << "usage: quentaro-bench-program command|screen|refresh|idle|operator-idle|startup|discovery"
+                  << std::endl;
         return 2;
     }
 

@@ -8,6 +8,7 @@
 #
 # Shorter runs: QUENTARO_BENCH_COUNT (protocol messages), QUENTARO_BENCH_COMMANDS,
 # QUENTARO_BENCH_UPDATES, QUENTARO_BENCH_REFRESH_SECONDS, QUENTARO_BENCH_IDLE_SECONDS (60),
+# QUENTARO_BENCH_STATE_SECONDS (20, each state of the running program),
 # QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium).
 set -euo pipefail
 
@@ -28,21 +29,28 @@ ip link set lo up
 
 . "$(dirname "$0")/private-display.sh"
 
-"$build/bench/quentaro-bench-protocol"
-
-echo
-echo "Show page render, headless Chromium:"
-QUENTARO_SITE_DIR="$build/site" npm --prefix "$root/web" run --silent bench
-
+# QUENTARO_BENCH_ONLY="operator-idle idle ...": only these of the program's measurements.
+only=${QUENTARO_BENCH_ONLY:-}
 program_bench="$build/bench/quentaro-bench-program"
-for measure in command screen refresh idle startup; do
+
+if [ -z "$only" ]; then
+    "$build/bench/quentaro-bench-protocol"
+
+    echo
+    echo "Show page render, headless Chromium:"
+    QUENTARO_SITE_DIR="$build/site" npm --prefix "$root/web" run --silent bench
+fi
+
+for measure in ${only:-command screen refresh idle operator-idle startup}; do
     echo
     "$program_bench" "$measure"
 done
 
 echo
 # avahi-daemon needs the machine's own root (see scripts/with-avahi.sh).
-if [ "${QUENTARO_BENCH_ROOT:-}" = 1 ]; then
+if [ -n "$only" ]; then
+    :
+elif [ "${QUENTARO_BENCH_ROOT:-}" = 1 ]; then
     "$root/scripts/with-avahi.sh" "$program_bench" discovery
 else
     echo "Discovery: not measured (the private avahi-daemon needs the machine's root)"

@@ -1,0 +1,272 @@
+#include "OperatorIdleBench.h"
+
+#include "BenchFigures.h"
+#include "ConnectedScreen.h"
+#include "ProcessUsage.h"
+
+#include "discovery/RemoteConnectPanel.h"
+#include "protocol/MessageRecord.h"
+#include "show/Show.h"
+
+#include "support/Subprocess.h"
+#include "support/XScreen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct StateCost
+{
+    double programPercent = 0.0, webPercent = 0.0, pssMB = 0.0, programPssMB = 0.0;
+    int processes = 0;
+    std::string busiestThreads, webBreakdown;
+};
+
+double percentOf (double seconds, double elapsed)
+{
+    return elapsed > 0.0 ? 100.0 * seconds / elapsed : 0.0;
+}
+
+std::string fixed (double value, int decimals)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision (decimals) << value;
+    return text.str();
+}
+
+/** CPU of each process of the tree (and of each thread of its root) over a period, then PSS. */
+StateCost measureState (pid_t root, int seconds)
+{
+    const auto tree = ProcessUsage::withDescendants (root);
+    std::map<pid_t, double> startEach;
+
+    for (auto pid : tree)
+        startEach[pid] = ProcessUsage::totals ({ pid }).cpuSeconds;
+
+    std::map<pid_t, std::pair<std::string, double>> startThreads;
+
+    for (auto& thread : ProcessUsage::perThread (root))
+        startThreads[thread.pid] = { thread.name, thread.cpuSeconds };
+
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    const auto elapsed = std::chrono::duration<double> (Clock::now() - t0).count();
+
+    StateCost cost;
+    cost.processes = (int) tree.size();
+
+    for (auto& process : ProcessUsage::perProcess (tree))
+    {
+        const auto used = process.cpuSeconds - startEach[process.pid];
+
+        if (process.pid == root)
+        {
+            cost.programPercent = percentOf (used, elapsed);
+        }
+        else
+        {
+            cost.webPercent += percentOf (used, elapsed);
+            cost.webBreakdown += " " + process.name + " " + fixed (percentOf (used, elapsed), 2) + " %;";
+        }
+    }
+
+    std::vector<std::pair<double, std::string>> threads;
+
+    for (auto& thread : ProcessUsage::perThread (root))
+        if (auto known = startThreads.find (thread.pid); known != startThreads.end())
+            threads.push_back ({ percentOf (thread.cpuSeconds - known->second.second, elapsed),
+                thread.name + " (" + std::to_string (thread.pid) + ")" });
+
+    std::sort (threads.rbegin(), threads.rend());
+
+    for (size_t i = 0; i < std::min<size_t> (4, threads.size()); ++i)
+        cost.busiestThreads += " " + threads[i].second + " " + fixed (threads[i].first, 2) + " %;";
+
+    const auto totals = ProcessUsage::totals (tree, true);
+    cost.pssMB = totals.pssMB;
+    cost.programPssMB = ProcessUsage::totals ({ root }, true).pssMB;
+    return cost;
+}
+
+void printState (const std::string& state, const StateCost& cost, const std::string& goal, bool met)
+{
+    std::cout << "  " << std::left << std::setw (32) << (state + ":") << std::right << " program "
+              << fixed (cost.programPercent, 2) << " % | web processes " << fixed (cost.webPercent, 2) << " % | all "
+              << fixed (cost.programPercent + cost.webPercent, 2) << " % of one core | PSS " << fixed (cost.pssMB, 1)
+              << " MB (program " << fixed (cost.programPssMB, 1) << " MB, " << cost.processes << " processes)";
+
+    if (! goal.empty())
+        std::cout << " | goal " << goal << ": " << (met ? "met" : "not met");
+
+    std::cout << std::endl
+              << "      busiest threads of the program:" << cost.busiestThreads << std::endl
+              << "      web processes:" << cost.webBreakdown << std::endl;
+}
+
+/** Reads the simulator's lines on a thread of its own (its pipe never fills) and notes which
+    records it has received. */
+class SimulatorLog
+{
+public:
+    explicit SimulatorLog (Subprocess& s) : simulator (s), reader ([this] { read(); }) {}
+
+    ~SimulatorLog()
+    {
+        stopped = true;
+        reader.join();
+    }
+
+    bool waitFor (RCType type, std::chrono::milliseconds deadline)
+    {
+        const auto end = Clock::now() + deadline;
+
+        while (Clock::now() < end)
+        {
+            {
+                std::scoped_lock lock (mutex);
+
+                if (seen.count ((int) type) > 0)
+                    return true;
+            }
+
+            std::this_thread::sleep_for (25ms);
+        }
+
+        return false;
+    }
+
+private:
+    void read()
+    {
+        while (! stopped)
+            if (auto line = simulator.readLine (200ms))
+            {
+                std::scoped_lock lock (mutex);
+
+                // Only the kinds of record matter.
+                if (line->startsWith ("{\"RCType\": "))
+                    seen.insert (line->fromFirstOccurrenceOf (": ", false, false).getIntValue());
+            }
+    }
+
+    Subprocess& simulator;
+    std::mutex mutex;
+    std::set<int> seen;
+    std::atomic<bool> stopped { false };
+    std::thread reader;
+};
+} // namespace
+
+void OperatorIdleBench::run (const juce::String& programPath, const juce::String& simulatorPath,
+    const juce::String& selfPath)
+{
+    const int seconds = BenchFigures::environmentCount ("QUENTARO_BENCH_STATE_SECONDS", 20);
+    std::cout << "Idle cost of the running program, measured from outside (" << seconds
+              << " s a state; CPU of the program's own process and of its web processes, PSS of them all):"
+              << std::endl;
+
+    XScreen screen;
+
+    if (! screen.isOpen())
+    {
+        std::cout << "  (no display)" << std::endl;
+        return;
+    }
+
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto showFile = folder.getFile().getChildFile ("show.json");
+    showFile.replaceWithText (ConnectedScreen::benchShow (40).toJson());
+
+    Subprocess simulator ({ simulatorPath, "--no-announce", "--show", showFile.getFullPathName() });
+
+    if (! simulator.waitForLineContaining ("\"listening\"", 10s))
+    {
+        std::cout << "  (the simulator did not start)" << std::endl;
+        return;
+    }
+
+    SimulatorLog log (simulator);
+
+    // A home of its own: no recent hosts from earlier runs move the address field.
+    const auto home = folder.getFile().getChildFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    Subprocess program (juce::StringArray { programPath });
+    unsigned long window = 0;
+    juce::Rectangle<int> bounds;
+
+    for (auto end = Clock::now() + 20s; Clock::now() < end && bounds.getWidth() != 1200;)
+    {
+        std::this_thread::sleep_for (50ms);
+        auto windows = screen.topLevels (program.getPid(), "QUENTARO Remote");
+        window = windows.empty() ? 0 : windows.front();
+        bounds = window != 0 ? screen.rootBounds (window) : juce::Rectangle<int>();
+    }
+
+    if (window == 0)
+    {
+        std::cout << "  (the program's window did not appear)" << std::endl;
+        return;
+    }
+
+    // Start-up's own work (the page loading hidden, fonts) is over before the measuring starts.
+    std::this_thread::sleep_for (5s);
+    const auto origin = screen.rootBounds (window).getPosition();
+    const auto connectScreen = measureState (program.getPid(), seconds);
+
+    const juce::Point<int> panel { 190, 140 }; // the connect panel, centred in 1200 x 800
+    const auto editor = RemoteConnectPanel::computeLayout (820, 520, false).editor.getCentre();
+    XScreen::click (origin + panel + editor);
+    XScreen::typeText ("127.0.0.1");
+    XScreen::pressKey ("Return");
+
+    if (! log.waitFor (RCType::ConnectRequest, 10s))
+    {
+        std::cout << "  (the program did not connect)" << std::endl;
+        printState ("connect screen", connectScreen, "< 0.5 %",
+            connectScreen.programPercent + connectScreen.webPercent < 0.5);
+        return;
+    }
+
+    // The show table reaches the page and the first cue states arrive.
+    std::this_thread::sleep_for (5s);
+    const auto stopped = measureState (program.getPid(), seconds);
+
+    const auto showLayout = Show::computeLayout (1200, 760, 0, 0);
+    XScreen::click (origin + showLayout.header.getCentre()); // the keys go to the program's window
+    XScreen::pressKey ("comma");                             // Play
+    const auto playing = log.waitFor (RCType::Play, 5s)
+        ? (std::this_thread::sleep_for (2s), measureState (program.getPid(), seconds))
+        : StateCost {};
+
+    program.terminate (SIGTERM);
+    simulator.terminate (SIGTERM);
+
+    Subprocess bare ({ selfPath, "--bare-web-view" });
+    std::this_thread::sleep_for (5s);
+    const auto reference = measureState (bare.getPid(), seconds);
+    bare.terminate (SIGTERM);
+
+    printState ("connect screen", connectScreen, "< 0.5 %",
+        connectScreen.programPercent + connectScreen.webPercent < 0.5);
+    printState ("show screen, host stopped", stopped, "", false);
+    printState ("show screen, host playing", playing, "< 2 %", playing.programPercent + playing.webPercent < 2.0);
+    printState ("bare web view, empty page", reference, "", false);
+    std::cout << "  PSS of all processes while playing: " << fixed (playing.pssMB, 1)
+              << " MB | reference (bare web view) " << fixed (reference.pssMB, 1)
+              << " MB | goal < 200 MB: " << (playing.pssMB < 200.0 ? "met" : "not met") << std::endl;
+}
