@@ -1,8 +1,11 @@
 #include "WebBridge.h"
 
+#include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 //==============================================================================
 /** Watches nlohmann's strict parser go through a text without keeping anything: it counts the
@@ -80,7 +83,30 @@ private:
 };
 
 //==============================================================================
+WebBridge::WebBridge()
+{
+    setClock ([] { return juce::Time::getMillisecondCounterHiRes(); },
+        [] (int delayMs, std::function<void()> call) { juce::Timer::callAfterDelay (delayMs, std::move (call)); });
+}
+
+WebBridge::~WebBridge()
+{
+    *alive = false;
+}
+
+void WebBridge::setClock (Clock newClock, Scheduler newScheduler)
+{
+    clock = std::move (newClock);
+    scheduler = std::move (newScheduler);
+}
+
 void WebBridge::evaluate (const juce::String& statement)
+{
+    sendWaitingPosition();
+    evaluateNow (statement);
+}
+
+void WebBridge::evaluateNow (const juce::String& statement)
 {
     if (evaluator != nullptr)
         evaluator (statement);
@@ -141,7 +167,40 @@ bool WebBridge::setCurrentMarkerLoop (const juce::String& songCue, const juce::S
 void WebBridge::setTransportPosition (int position)
 {
     positionStatement = setTransportPositionStatement (position);
-    evaluate (positionStatement);
+
+    if (evaluator == nullptr)
+        return; // kept for the next page
+
+    if (positionWaiting)
+        return; // the waiting call sends the latest position when its frame ends
+
+    const auto sinceLast = clock() - lastPositionSentMs;
+
+    if (sinceLast >= frameMs)
+    {
+        lastPositionSentMs = clock();
+        evaluateNow (positionStatement);
+        return;
+    }
+
+    // Only the latest scheduled call may send: an earlier one, whose position went out with
+    // another statement, would otherwise end the new frame early.
+    positionWaiting = true;
+    scheduler (juce::jmax (1, (int) std::ceil (frameMs - sinceLast)),
+        [this, token = std::weak_ptr<bool> (alive), frame = ++positionFrame]
+        {
+            if (auto live = token.lock(); live != nullptr && *live && frame == positionFrame)
+                sendWaitingPosition();
+        });
+}
+
+void WebBridge::sendWaitingPosition()
+{
+    if (! std::exchange (positionWaiting, false))
+        return;
+
+    lastPositionSentMs = clock();
+    evaluateNow (positionStatement);
 }
 
 juce::StringArray WebBridge::pageStateStatements() const
@@ -163,8 +222,11 @@ juce::StringArray WebBridge::pageStateStatements() const
 
 void WebBridge::replayPageState()
 {
+    // The replay ends with the latest position: nothing is left waiting to follow it.
+    positionWaiting = false;
+
     for (const auto& statement : pageStateStatements())
-        evaluate (statement);
+        evaluateNow (statement);
 }
 
 void WebBridge::scrollToCueRow (int cue)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,25 @@ class WebBridge
 public:
     using Evaluator = std::function<void (const juce::String& statement)>;
 
+    /** Milliseconds of a steady clock. */
+    using Clock = std::function<double()>;
+
+    /** Runs a call once after a delay in milliseconds, on the message thread. */
+    using Scheduler = std::function<void (int delayMs, std::function<void()> call)>;
+
+    /** By default the real clock and the framework's timers; a test gives its own. */
+    WebBridge();
+    ~WebBridge();
+
+    void setClock (Clock newClock, Scheduler newScheduler);
+
     /** Where statements go; an empty evaluator means there is no page to talk to. */
     void setEvaluator (Evaluator newEvaluator) { evaluator = std::move (newEvaluator); }
     bool isAttached() const noexcept { return evaluator != nullptr; }
 
-    /** Hands one statement to the page (nothing when not attached). */
+    /** Hands one statement to the page (nothing when not attached). A transport position
+        still waiting for its frame goes first, so the page hears everything in the order it
+        was said. */
     void evaluate (const juce::String& statement);
 
     //==============================================================================
@@ -37,8 +52,14 @@ public:
     void setCurrentCue (int current, int previous);
     void setNextCue (int cue);
     bool setCurrentMarkerLoop (const juce::String& songCue, const juce::String& markerNum, const juce::String& enabled);
+    /** At most one position statement goes to the page per frame (frameMs): the first of a
+        frame goes at once; later ones within it replace each other, and the last goes when
+        the frame ends (or before any other statement). A burst of transport records after a
+        stall of the network thus costs the page one statement. */
     void setTransportPosition (int position);
     void scrollToCueRow (int cue);
+
+    static constexpr int frameMs = 16;
 
     /** The latest of the calls above that make the page's state: table data, current
         cue, next cue, each marker's loop and the position, in the order a fresh page needs
@@ -83,7 +104,18 @@ public:
 private:
     class JsonCheck;
 
+    void evaluateNow (const juce::String& statement);
+    void sendWaitingPosition();
+
     Evaluator evaluator;
+    Clock clock;
+    Scheduler scheduler;
+
+    // The position statements' frames: when the last one went, and whether one waits.
+    double lastPositionSentMs = -1.0e9;
+    bool positionWaiting = false;
+    juce::uint64 positionFrame = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true); // for the scheduled calls
 
     // The latest statement of each kind that makes the page's state (message thread).
     juce::String tableStatement, currentCueStatement, nextCueStatement, positionStatement;

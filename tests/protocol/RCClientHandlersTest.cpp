@@ -123,11 +123,14 @@ TEST_F (Handlers, TransportStateMovesTheSliderUnlessTheOperatorDragsIt)
     EXPECT_EQ (main.show.timeLabel.getText(), "00:00:01:15");
     EXPECT_EQ (statements, juce::StringArray ({ "setTransportPosition(1500);" }));
 
-    // A zero or reversed range keeps the last usable one.
+    // A zero or reversed range keeps the last usable one. Records in the same frame reach the
+    // page as one statement, the latest position, when the frame ends.
     receive (RCType::TransportState, { { "maxpos", "0" }, { "pos", "2000" }, { "time", "x" } });
     receive (RCType::TransportState, { { "maxpos", "-5" }, { "pos", "2500" }, { "time", "y" } });
     EXPECT_EQ (main.show.positionSlider.getMaximum(), 90000.0);
     EXPECT_EQ (main.show.positionSlider.getValue(), 2500.0);
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return statements.size() > 1; }));
+    EXPECT_EQ (statements, juce::StringArray ({ "setTransportPosition(1500);", "setTransportPosition(2500);" }));
 
     client()->positionDragging = true;
     statements.clear();
@@ -135,6 +138,7 @@ TEST_F (Handlers, TransportStateMovesTheSliderUnlessTheOperatorDragsIt)
     EXPECT_EQ (main.show.positionSlider.getMaximum(), 90000.0);
     EXPECT_EQ (main.show.positionSlider.getValue(), 2500.0);
     EXPECT_EQ (main.show.timeLabel.getText(), "00:00:07:00");
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return ! statements.isEmpty(); }));
     EXPECT_EQ (statements, juce::StringArray ({ "setTransportPosition(7000);" }));
 }
 

@@ -154,3 +154,112 @@ TEST (WebBridge, ANewPageIsGivenTheLatestStateInTheOrderItNeedsIt)
     bridge.replayPageState();
     EXPECT_EQ (made, bridge.pageStateStatements());
 }
+
+TEST (WebBridge, TransportPositionsReachThePageAtMostOncePerFrameAndInTheOrderMade)
+{
+    // A clock the test moves, and the calls the bridge asks to have run later.
+    struct Frames
+    {
+        double now = 1000.0;
+        std::vector<std::pair<double, std::function<void()>>> due;
+
+        void advance (double ms)
+        {
+            now += ms;
+
+            for (size_t i = 0; i < due.size();)
+                if (due[i].first <= now)
+                {
+                    auto call = std::move (due[i].second);
+                    due.erase (due.begin() + (long) i);
+                    call();
+                    i = 0;
+                }
+                else
+                {
+                    ++i;
+                }
+        }
+    };
+
+    // Each step: wait this long, then make a call (position >= 0, or another statement).
+    struct Step
+    {
+        double afterMs;
+        int position;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        double thenWaitMs;
+        std::vector<juce::String> expected;
+    };
+
+    const auto pos = [] (int p) { return WebBridge::setTransportPositionStatement (p); };
+    const int nextCue = -1;
+
+    for (const auto& c :
+        std::vector<Case> { { "a host at ten a second: each at once", { { 0, 1 }, { 100, 2 }, { 100, 3 } }, 0,
+                                { pos (1), pos (2), pos (3) } },
+            { "a burst: the first at once, the last at the frame's end", { { 0, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 } }, 20,
+                { pos (1), pos (4) } },
+            { "a burst before the end of its frame is not sent early", { { 0, 1 }, { 5, 2 } }, 10, { pos (1) } },
+            { "another statement takes the waiting position with it, in order",
+                { { 0, 1 }, { 2, 2 }, { 1, nextCue }, { 1, 3 } }, 14, { pos (1), pos (2), "setNextCue(5);" } },
+            { "... and the next position's frame starts there", { { 0, 1 }, { 2, 2 }, { 1, nextCue }, { 1, 3 } }, 16,
+                { pos (1), pos (2), "setNextCue(5);", pos (3) } },
+            { "after a quiet frame the next goes at once", { { 0, 1 }, { 16, 2 } }, 0, { pos (1), pos (2) } } })
+    {
+        Frames frames;
+        WebBridge bridge;
+        bridge.setClock ([&] { return frames.now; },
+            [&] (int delayMs, std::function<void()> call)
+            { frames.due.emplace_back (frames.now + delayMs, std::move (call)); });
+
+        std::vector<juce::String> made;
+        bridge.setEvaluator ([&] (const juce::String& s) { made.push_back (s); });
+
+        for (auto step : c.steps)
+        {
+            frames.advance (step.afterMs);
+
+            if (step.position == nextCue)
+                bridge.setNextCue (5);
+            else
+                bridge.setTransportPosition (step.position);
+        }
+
+        frames.advance (c.thenWaitMs);
+        EXPECT_EQ (made, c.expected) << c.name;
+    }
+}
+
+TEST (WebBridge, AWaitingPositionNeitherOutlivesItsBridgeNorFollowsAReplay)
+{
+    std::vector<std::function<void()>> due;
+    double now = 0.0;
+    const auto scheduler = [&] (int, std::function<void()> call) { due.push_back (std::move (call)); };
+
+    juce::StringArray made;
+    {
+        WebBridge bridge;
+        bridge.setClock ([&] { return now; }, scheduler);
+        bridge.setEvaluator ([&] (const juce::String& s) { made.add (s); });
+        bridge.setTransportPosition (1);
+        bridge.setTransportPosition (2);
+
+        // A page that loads meanwhile is given the latest position with the state.
+        bridge.replayPageState();
+        EXPECT_EQ (made, (juce::StringArray { "setTransportPosition(1);", "setTransportPosition(2);" }));
+        due.front()();
+        EXPECT_EQ (made.size(), 2) << "nothing follows the replay";
+
+        bridge.setTransportPosition (3);
+        ASSERT_EQ (due.size(), 2u);
+    }
+
+    due.back()(); // the bridge has gone
+    EXPECT_EQ (made.size(), 2);
+}

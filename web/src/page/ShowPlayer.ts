@@ -4,7 +4,10 @@
 //
 // A full render walks every row; the refresh and the transport updates (ten a second while
 // playing) only redraw what the transport moves, and nothing at all when nothing changed, so an
-// idle or playing page costs the web view next to nothing even with a thousand songs.
+// idle or playing page costs the web view next to nothing even with a thousand songs. The
+// refresh itself runs only while something moves: it stops after a second in which it found
+// nothing to draw, and while the page is hidden; any update or action of the operator starts it
+// again. An idle page then wakes the web engine not at all.
 
 import {
   callNative,
@@ -35,6 +38,8 @@ import { createScrollArea, type ScrollArea } from "./scrollArea";
 import { keepCuesVisible } from "./scrolling";
 
 const REFRESH_INTERVAL_MS = 100;
+// Refresh ticks in a row that found nothing to draw before the refresh stops (one second).
+const IDLE_TICKS_BEFORE_STOP = 10;
 
 function isSong(value: unknown): value is Song {
   return typeof value === "object" && value !== null;
@@ -113,6 +118,7 @@ export class ShowPlayer {
   private positionRows: DrawnSong[] = [];
 
   private refreshTimer: number | undefined;
+  private idleTicks = 0;
   private started = false;
 
   private readonly handlers: ShowPlayerBridgeHandlers = {
@@ -140,7 +146,8 @@ export class ShowPlayer {
       this.render();
     },
     onSetTransportPosition: () => {
-      this.refresh();
+      // A host that stands repeats its position: only a move wakes the timed refresh.
+      if (this.refresh()) this.keepRefreshing();
     },
   };
 
@@ -170,8 +177,8 @@ export class ShowPlayer {
     this.started = true;
 
     this.render();
-    this.refreshTimer = window.setInterval(() => this.refresh(), REFRESH_INTERVAL_MS);
     document.addEventListener("keydown", this.onKeyDown, true);
+    document.addEventListener("visibilitychange", this.onVisibilityChange);
 
     const connect = () => {
       if (!this.started) return;
@@ -185,8 +192,9 @@ export class ShowPlayer {
     if (!this.started) return;
     this.started = false;
     unregisterShowPlayerBridge();
-    window.clearInterval(this.refreshTimer);
+    this.stopRefreshing();
     document.removeEventListener("keydown", this.onKeyDown, true);
+    document.removeEventListener("visibilitychange", this.onVisibilityChange);
     closeContextMenu();
   }
 
@@ -195,16 +203,18 @@ export class ShowPlayer {
     const started = performance.now();
     this.draw(this.context());
     this.probe(started);
+    this.keepRefreshing();
   }
 
   /**
    * The timed refresh and the transport's updates: a full render when anything but the position
    * changed since the last one, only the rows that follow the position when just it moved, and
-   * nothing when nothing did.
+   * nothing when nothing did. Returns whether it drew anything.
    */
-  refresh(): void {
+  refresh(): boolean {
     const started = performance.now();
     const ctx = this.context();
+    let drew = true;
     if (!this.drawn || !sameState(this.drawn, this.stateOf(ctx))) {
       this.draw(ctx);
     } else if (ctx.position !== this.drawnPosition) {
@@ -213,9 +223,43 @@ export class ShowPlayer {
         updateSongRow(view, song, expanded, ctx);
         if (view.detail) updateDetail(view.detail, markers, ctx, (marker) => this.viewOfRow.set(marker.row, marker));
       }
+    } else {
+      drew = false;
     }
     this.probe(started);
+    return drew;
   }
+
+  /** Whether the timed refresh runs now (it sleeps while nothing moves or the page is hidden). */
+  isRefreshing(): boolean {
+    return this.refreshTimer !== undefined;
+  }
+
+  /** Something changed: the timed refresh runs (again) for at least another idle second. */
+  private keepRefreshing(): void {
+    this.idleTicks = 0;
+    if (this.refreshTimer !== undefined || !this.started || document.visibilityState === "hidden") return;
+    this.refreshTimer = window.setInterval(this.onRefreshTick, REFRESH_INTERVAL_MS);
+  }
+
+  private stopRefreshing(): void {
+    window.clearInterval(this.refreshTimer);
+    this.refreshTimer = undefined;
+  }
+
+  private readonly onRefreshTick = () => {
+    if (this.refresh()) this.idleTicks = 0;
+    else if (++this.idleTicks >= IDLE_TICKS_BEFORE_STOP) this.stopRefreshing();
+  };
+
+  private readonly onVisibilityChange = () => {
+    if (document.visibilityState === "hidden") {
+      this.stopRefreshing();
+    } else {
+      this.refresh();
+      this.keepRefreshing();
+    }
+  };
 
   private context(): RenderContext {
     const bridgeCurrent = getBridgeCurrentCue();

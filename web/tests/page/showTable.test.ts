@@ -1,7 +1,7 @@
 // The cue table as it renders: rows and their state colours, marker panels with their times,
 // passed markers, the tempo column and the loop icon following the native side's calls.
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildShowDocument, tableStatement } from "../support/showDocument.mjs";
 import { evaluate, openPlayer, songRow, usePageHarness } from "./pageHarness";
 
@@ -204,6 +204,64 @@ describe("marker panel", () => {
 });
 
 describe("refresh", () => {
+  // The page's live timers, counted as it starts and clears them.
+  beforeAll(async () => {
+    await harness.context.addInitScript(() => {
+      const live = new Set<number>();
+      const w = window as unknown as { __liveIntervals: Set<number> };
+      w.__liveIntervals = live;
+      const setInterval = window.setInterval.bind(window);
+      const clearInterval = window.clearInterval.bind(window);
+      window.setInterval = ((handler: TimerHandler, timeout?: number, ...args: unknown[]) => {
+        const id = setInterval(handler, timeout, ...args);
+        live.add(id);
+        return id;
+      }) as typeof window.setInterval;
+      window.clearInterval = ((id?: number) => {
+        if (id !== undefined) live.delete(id);
+        clearInterval(id);
+      }) as typeof window.clearInterval;
+    });
+  });
+  const liveIntervals = () => page.evaluate(() => (window as unknown as { __liveIntervals: Set<number> }).__liveIntervals.size);
+  const setHidden = (hidden: boolean) =>
+    page.evaluate((h) => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+
+  it("sleeps while nothing moves or the page is hidden, and wakes with the next update", async () => {
+    page = await openPlayer(harness);
+    const show = buildShowDocument({ songs: 3, tempos: { 1: [[120, 0], [90, 30]] } });
+    await evaluate(page, tableStatement(show, 1, 2) + "setTransportPosition(10);");
+    const tempo = () => page.textContent(`${songRow(1)} > td:nth-child(3)`);
+    await expect.poll(tempo).toBe("120");
+
+    // A second without anything to draw: no timer is left to wake the engine.
+    await expect.poll(liveIntervals, { timeout: 5_000 }).toBe(0);
+
+    // A transport update wakes it: a change behind the page's back right after it shows.
+    await evaluate(page, "setTransportPosition(11);");
+    expect(await liveIntervals()).toBe(1);
+    await page.evaluate(() => {
+      window.__quentaroBridgeStore!.transportPosition = 30;
+    });
+    await expect.poll(tempo, { timeout: 2_000 }).toBe("90");
+
+    // Hidden, it sleeps at once; updates still draw, and showing it again draws what changed.
+    await setHidden(true);
+    expect(await liveIntervals()).toBe(0);
+    await evaluate(page, "setTransportPosition(12);");
+    expect(await liveIntervals()).toBe(0);
+    expect(await tempo()).toBe("120");
+    await page.evaluate(() => {
+      window.__quentaroBridgeStore!.transportPosition = 31;
+    });
+    await setHidden(false);
+    expect(await tempo()).toBe("90");
+    expect(await liveIntervals()).toBe(1);
+  });
+
   it("follows the transport in the tempo column without any pushed update", async () => {
     page = await openPlayer(harness);
     const show = buildShowDocument({ songs: 3, tempos: { 1: [[120, 0], [90, 30]], 2: [[100, 0], [70, 10]] } });
