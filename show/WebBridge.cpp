@@ -100,6 +100,13 @@ void WebBridge::setClock (Clock newClock, Scheduler newScheduler)
     scheduler = std::move (newScheduler);
 }
 
+void WebBridge::setEvaluator (Evaluator newEvaluator)
+{
+    // Another page (or none): it has been given no position yet.
+    evaluator = std::move (newEvaluator);
+    sentPositionStatement.clear();
+}
+
 void WebBridge::evaluate (const juce::String& statement)
 {
     sendWaitingPosition();
@@ -176,10 +183,12 @@ void WebBridge::setTransportPosition (int position)
 
     const auto sinceLast = clock() - lastPositionSentMs;
 
+    if (positionStatement == sentPositionStatement)
+        return; // a host that stands repeats its position: the page already shows it
+
     if (sinceLast >= frameMs)
     {
-        lastPositionSentMs = clock();
-        evaluateNow (positionStatement);
+        sendPosition();
         return;
     }
 
@@ -196,10 +205,14 @@ void WebBridge::setTransportPosition (int position)
 
 void WebBridge::sendWaitingPosition()
 {
-    if (! std::exchange (positionWaiting, false))
-        return;
+    if (std::exchange (positionWaiting, false) && positionStatement != sentPositionStatement)
+        sendPosition();
+}
 
+void WebBridge::sendPosition()
+{
     lastPositionSentMs = clock();
+    sentPositionStatement = positionStatement;
     evaluateNow (positionStatement);
 }
 
@@ -224,6 +237,7 @@ void WebBridge::replayPageState()
 {
     // The replay ends with the latest position: nothing is left waiting to follow it.
     positionWaiting = false;
+    sentPositionStatement = positionStatement;
 
     for (const auto& statement : pageStateStatements())
         evaluateNow (statement);

@@ -37,7 +37,7 @@ public:
     void setClock (Clock newClock, Scheduler newScheduler);
 
     /** Where statements go; an empty evaluator means there is no page to talk to. */
-    void setEvaluator (Evaluator newEvaluator) { evaluator = std::move (newEvaluator); }
+    void setEvaluator (Evaluator newEvaluator);
     bool isAttached() const noexcept { return evaluator != nullptr; }
 
     /** Hands one statement to the page (nothing when not attached). A transport position
@@ -55,7 +55,9 @@ public:
     /** At most one position statement goes to the page per frame (frameMs): the first of a
         frame goes at once; later ones within it replace each other, and the last goes when
         the frame ends (or before any other statement). A burst of transport records after a
-        stall of the network thus costs the page one statement. */
+        stall of the network thus costs the page one statement. The position the page was
+        last given is not given again: a host sends whole seconds ten times a second, and a
+        standing host repeats its position every second. */
     void setTransportPosition (int position);
     void scrollToCueRow (int cue);
 
@@ -106,6 +108,7 @@ private:
 
     void evaluateNow (const juce::String& statement);
     void sendWaitingPosition();
+    void sendPosition();
 
     Evaluator evaluator;
     Clock clock;
@@ -114,6 +117,7 @@ private:
     // The position statements' frames: when the last one went, and whether one waits.
     double lastPositionSentMs = -1.0e9;
     bool positionWaiting = false;
+    juce::String sentPositionStatement; // the position the page was last given
     juce::uint64 positionFrame = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true); // for the scheduled calls
 

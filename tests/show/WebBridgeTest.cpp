@@ -210,7 +210,11 @@ TEST (WebBridge, TransportPositionsReachThePageAtMostOncePerFrameAndInTheOrderMa
                 { { 0, 1 }, { 2, 2 }, { 1, nextCue }, { 1, 3 } }, 14, { pos (1), pos (2), "setNextCue(5);" } },
             { "... and the next position's frame starts there", { { 0, 1 }, { 2, 2 }, { 1, nextCue }, { 1, 3 } }, 16,
                 { pos (1), pos (2), "setNextCue(5);", pos (3) } },
-            { "after a quiet frame the next goes at once", { { 0, 1 }, { 16, 2 } }, 0, { pos (1), pos (2) } } })
+            { "after a quiet frame the next goes at once", { { 0, 1 }, { 16, 2 } }, 0, { pos (1), pos (2) } },
+            { "a standing host's repeats: the page already shows them",
+                { { 0, 1 }, { 100, 1 }, { 100, 1 }, { 100, 2 }, { 100, 2 } }, 0, { pos (1), pos (2) } },
+            { "a frame that ends where the page already is sends nothing", { { 0, 1 }, { 2, 2 }, { 2, 1 } }, 30,
+                { pos (1) } } })
     {
         Frames frames;
         WebBridge bridge;
