@@ -78,7 +78,8 @@ StateCost measureState (pid_t root, int seconds)
         else
         {
             cost.webPercent += percentOf (used, elapsed);
-            cost.webBreakdown += " " + process.name + " " + fixed (percentOf (used, elapsed), 2) + " %;";
+            cost.webBreakdown += " " + process.name + " " + fixed (percentOf (used, elapsed), 2) + " % "
+                + fixed (ProcessUsage::totals ({ process.pid }, true).pssMB, 1) + " MB;";
         }
     }
 
@@ -112,7 +113,7 @@ void printState (const std::string& state, const StateCost& cost, const std::str
 
     std::cout << std::endl
               << "      busiest threads of the program:" << cost.busiestThreads << std::endl
-              << "      web processes:" << cost.webBreakdown << std::endl;
+              << "      web processes (CPU, PSS):" << cost.webBreakdown << std::endl;
 }
 
 /** Reads the simulator's lines on a thread of its own (its pipe never fills) and notes which

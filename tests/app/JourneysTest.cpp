@@ -371,6 +371,42 @@ TEST_F (Journeys, ConnectByTypingThenDisconnectAndConnectAgainFromARecentAddress
     saveScreenshot ("recent-address");
 }
 
+TEST_F (Journeys, TheConnectScreenLeftAloneLetsTheProgramSleep)
+{
+    // Counted as the kernel counts them: each time one of the program's threads went to sleep
+    // of its own accord, which each wake-up ends in. A window with nothing to draw used to wake
+    // the program some 300 times a second: its frame timer at the display's rate (100 Hz on this
+    // display) and the web view's thread polling its engine every 10 ms. Left alone now, only
+    // the caret's blink and the framework's 10 Hz timer housekeeping remain.
+    const auto sleeps = [pid = program->getPid()]
+    {
+        long total = 0;
+
+        for (const auto& task :
+            juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    total += std::stol (line.substr (24));
+        }
+
+        return total;
+    };
+
+    long lastSecond = -1;
+    const auto quietSecond = [&]
+    {
+        const auto before = sleeps();
+        std::this_thread::sleep_for (1s);
+        lastSecond = sleeps() - before;
+        return lastSecond < 150;
+    };
+
+    EXPECT_TRUE (eventually (quietSecond, 15s)) << lastSecond << " wake-ups in the last second";
+}
+
 TEST_F (Journeys, PauseAndPlayKeysReachTheHostWhateverTheModifiers)
 {
     connectByTyping();
