@@ -7,8 +7,10 @@
 # BUILD_DIR/fuzz/findings/<harness>/) makes it fail once every harness has run.
 #
 #   scripts/fuzz.sh [BUILD_DIR]          default: build-fuzz beside build
-#   QUENTARO_FUZZ_SECONDS=N              seconds per harness (default 180)
-#   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all three)
+#   QUENTARO_FUZZ_SECONDS=N              seconds per harness (default 180), but fuzz_parse:
+#   QUENTARO_FUZZ_PARSE_RUNS=N           fuzz_parse runs until N executions (default 10000000),
+#   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 900)
+#   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all four)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,7 @@ build=${1:-"$root/build-fuzz"}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 seconds=${QUENTARO_FUZZ_SECONDS:-180}
-read -r -a targets <<<"${QUENTARO_FUZZ_TARGETS:-fuzz_receive fuzz_recent_hosts fuzz_formats}"
+read -r -a targets <<<"${QUENTARO_FUZZ_TARGETS:-fuzz_parse fuzz_receive fuzz_recent_hosts fuzz_formats}"
 
 if [ "${QUENTARO_FUZZ_NETNS:-}" != 1 ]; then
     # The sanitizers in every object, JUCE's included, so that a fault inside the framework
@@ -80,7 +82,7 @@ symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true
 max_len()
 {
     case "$1" in
-        fuzz_receive) echo 65535 ;;
+        fuzz_receive | fuzz_parse) echo 65535 ;;
         fuzz_recent_hosts) echo 16384 ;;
         *) echo 4096 ;;
     esac
@@ -101,9 +103,15 @@ for target in "${targets[@]}"; do
     [ -d "$regressions/$target" ] && inputs+=("$regressions/$target")
     rm -rf "$findings" && mkdir -p "$findings"
 
-    echo "== $target: ${seconds} s" >&2
+    # The parsers alone are quick: that harness goes deep by a number of executions instead.
+    limits=(-max_total_time="$seconds")
+    if [ "$target" = fuzz_parse ]; then
+        limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-900}")
+    fi
+
+    echo "== $target: ${limits[*]}" >&2
     status=0
-    nice -n 10 "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 \
+    nice -n 10 "$build/tests/fuzz/$target" "${limits[@]}" -timeout=1 -rss_limit_mb=512 \
         -detect_leaks=1 -max_len="$(max_len "$target")" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1 || status=$?
 

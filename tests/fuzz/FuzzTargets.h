@@ -13,6 +13,13 @@
     record's parse and handler on a loaded show. */
 void quentaroFuzzReceive (const uint8_t* data, size_t size);
 
+/** The parsers alone, without a component: the datagram check against the framework's OSC
+    decoder, and the record's bytes (the blob of an accepted message, and the input itself)
+    through the format check, the value-tree reader, every property and row read as the
+    handlers read them, the address stamp and a write-read round trip. Fast enough for tens
+    of thousands of inputs a second under the sanitizers. */
+void quentaroFuzzParse (const uint8_t* data, size_t size);
+
 /** The bytes of the recent-hosts file (and of the older single-address file), loaded. */
 void quentaroFuzzRecentHosts (const uint8_t* data, size_t size);
 

@@ -20,6 +20,7 @@ struct Harness
 std::vector<Harness> harnesses()
 {
     return { { "fuzz_receive", quentaroFuzzReceive, SeedCorpus::receiveSeeds() },
+        { "fuzz_parse", quentaroFuzzParse, SeedCorpus::parseSeeds() },
         { "fuzz_recent_hosts", quentaroFuzzRecentHosts, SeedCorpus::recentHostsSeeds() },
         { "fuzz_formats", quentaroFuzzFormats, SeedCorpus::formatSeeds() } };
 }

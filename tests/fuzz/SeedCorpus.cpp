@@ -135,10 +135,24 @@ std::vector<SeedCorpus::Seed> SeedCorpus::formatSeeds()
     };
 }
 
+std::vector<SeedCorpus::Seed> SeedCorpus::parseSeeds()
+{
+    auto seeds = receiveSeeds();
+    const auto datagrams = seeds.size();
+
+    for (size_t i = 0; i < datagrams; ++i)
+        if (auto message = OscPacket::readMessage (seeds[i].bytes.getData(), seeds[i].bytes.getSize());
+            message.has_value() && message->size() == 1 && (*message)[0].isBlob())
+            seeds.push_back ({ seeds[i].name + "-record", (*message)[0].getBlob() });
+
+    return seeds;
+}
+
 bool SeedCorpus::writeAll (const juce::File& folder)
 {
     const std::pair<const char*, std::vector<Seed>> targets[] = { { "fuzz_receive", receiveSeeds() },
-        { "fuzz_recent_hosts", recentHostsSeeds() }, { "fuzz_formats", formatSeeds() } };
+        { "fuzz_parse", parseSeeds() }, { "fuzz_recent_hosts", recentHostsSeeds() },
+        { "fuzz_formats", formatSeeds() } };
 
     for (auto& [target, seeds] : targets)
     {

@@ -5,7 +5,7 @@
 #include <vector>
 
 /**
-    Starting inputs for the three fuzzing harnesses: valid inputs of every kind each one takes,
+    Starting inputs for the fuzzing harnesses: valid inputs of every kind each one takes,
     for the fuzzers to start from and for the replay test to run.
 */
 struct SeedCorpus
@@ -21,6 +21,9 @@ struct SeedCorpus
         address pattern). */
     static std::vector<Seed> receiveSeeds();
 
+    /** The datagrams of receiveSeeds, and the record each one carries on its own. */
+    static std::vector<Seed> parseSeeds();
+
     /** Recent-hosts files: the current format, line-ending variants, duplicates, too many
         entries, junk lines, an over-long line, the older single-address file. */
     static std::vector<Seed> recentHostsSeeds();
@@ -29,7 +32,7 @@ struct SeedCorpus
         address patterns. */
     static std::vector<Seed> formatSeeds();
 
-    /** Writes each harness's seeds as files into folder/fuzz_receive, folder/fuzz_recent_hosts
-        and folder/fuzz_formats; returns false when a file cannot be written. */
+    /** Writes each harness's seeds as files into folder/<harness> (fuzz_receive, fuzz_parse,
+        fuzz_recent_hosts, fuzz_formats); returns false when a file cannot be written. */
     static bool writeAll (const juce::File& folder);
 };
