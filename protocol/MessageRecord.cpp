@@ -1,5 +1,10 @@
 #include "MessageRecord.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
 const juce::Identifier MessageRecord::recordType { "QUENTARO" };
 const juce::Identifier MessageRecord::rcType { "RCType" };
 const juce::Identifier MessageRecord::ip { "IP" };
@@ -28,13 +33,26 @@ public:
         if ((size_t) numProperties > remaining / 3)
             return false;
 
+        // A name given twice is refused: the framework's writer never repeats one, and its reader
+        // then compares the two values, which for empty binary values is undefined behaviour.
+        std::vector<std::string_view> names;
+        names.reserve ((size_t) numProperties);
+
         for (int i = 0; i < numProperties; ++i)
         {
             size_t nameLength = 0;
+            const auto* name = next;
 
             if (! string (nameLength) || nameLength == 0 || ! value (depth))
                 return false;
+
+            names.emplace_back (reinterpret_cast<const char*> (name), nameLength);
         }
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
 
         int numChildren = 0;
 
@@ -332,7 +350,14 @@ std::vector<juce::ValueTree> MessageRecord::numberedChildren (const juce::ValueT
 
 juce::String MessageRecord::text (const juce::ValueTree& tree, const juce::Identifier& name)
 {
-    return tree.getProperty (name).toString();
+    const auto& value = tree.getProperty (name);
+
+    // The framework turns a double into text through a cast to int, undefined for a NaN or an
+    // infinity; a host never sends either, but a crafted record can.
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return std::isnan ((double) value) ? "nan" : ((double) value > 0.0 ? "inf" : "-inf");
+
+    return value.toString();
 }
 
 int MessageRecord::integer (const juce::ValueTree& tree, const juce::Identifier& name)

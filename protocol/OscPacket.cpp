@@ -316,6 +316,12 @@ std::optional<juce::OSCMessage> OscPacket::readMessage (const void* data, size_t
     return std::nullopt;
 }
 
+bool OscPacket::carriesRecordFor (const juce::OSCMessage& message, const juce::OSCAddress& address)
+{
+    return message.size() == 1 && message[0].isBlob() && message[0].getBlob().getSize() > 0
+        && addressMatches (message.getAddressPattern(), address);
+}
+
 bool OscPacket::addressMatches (const juce::OSCAddressPattern& pattern, const juce::OSCAddress& address)
 {
     if (! pattern.containsWildcards())

@@ -42,6 +42,10 @@ struct OscPacket
         the address's instead of by backtracking. */
     static bool addressMatches (const juce::OSCAddressPattern& pattern, const juce::OSCAddress& address);
 
+    /** Whether a message carries one record for the address: exactly one argument, a blob
+        that is not empty, and an address pattern that matches (addressMatches). */
+    static bool carriesRecordFor (const juce::OSCMessage& message, const juce::OSCAddress& address);
+
     /** The datagram OSCSender sends for a message or a bundle (empty when it would send nothing). */
     static juce::MemoryBlock encode (const juce::OSCMessage& message);
     static juce::MemoryBlock encode (const juce::OSCBundle& bundle);

@@ -433,8 +433,7 @@ bool RCClient::accepts (const juce::OSCMessage& message)
 {
     static const juce::OSCAddress quentaro { address };
 
-    return message.size() == 1 && message[0].isBlob() && message[0].getBlob().getSize() > 0
-        && OscPacket::addressMatches (message.getAddressPattern(), quentaro);
+    return OscPacket::carriesRecordFor (message, quentaro);
 }
 
 void RCClient::handleIncoming (const juce::MemoryBlock& bytes)

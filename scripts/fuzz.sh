@@ -82,7 +82,10 @@ symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true
 max_len()
 {
     case "$1" in
-        fuzz_receive | fuzz_parse) echo 65535 ;;
+        fuzz_receive) echo 65535 ;;
+        # Deep rather than long: every record form fits in a few kilobytes, and the format
+        # check weighs each count against the bytes that remain, whatever their number.
+        fuzz_parse) echo 8192 ;;
         fuzz_recent_hosts) echo 16384 ;;
         *) echo 4096 ;;
     esac

@@ -4,6 +4,12 @@
 
 #include "FuzzTargets.h"
 
+// A harness of plain logic (fuzz_parse) needs no message loop and links no components.
+#ifndef QUENTARO_FUZZ_MESSAGE_LOOP
+#define QUENTARO_FUZZ_MESSAGE_LOOP 1
+#endif
+
+#if QUENTARO_FUZZ_MESSAGE_LOOP
 #include <juce_events/juce_events.h>
 
 namespace
@@ -18,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     messageManager = new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

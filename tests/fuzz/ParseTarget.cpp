@@ -3,10 +3,27 @@
 
 #include "protocol/MessageRecord.h"
 #include "protocol/OscPacket.h"
-#include "protocol/RCClient.h"
+
+#include <cstring>
 
 namespace
 {
+// The client's own limit on the rows a record may claim (RCClient::maxRows; the client itself
+// is not linked: this harness takes the parsers alone, so that each input is quick).
+constexpr int maxRows = 65536;
+
+/** Byte equality (the framework's own compares empty blocks through memcmp with null pointers,
+    which the sanitizer rightly reports). */
+bool sameBytes (const juce::MemoryBlock& block, const void* data, size_t size)
+{
+    return block.getSize() == size && (size == 0 || std::memcmp (block.getData(), data, size) == 0);
+}
+
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return sameBytes (a, b.getData(), b.getSize());
+}
+
 /** The record's bytes as the client reads them, and the promises the readers make. */
 void readRecord (const void* data, size_t size)
 {
@@ -21,7 +38,7 @@ void readRecord (const void* data, size_t size)
 
     if (! record.isValid())
     {
-        FUZZ_CHECK (stamped == juce::MemoryBlock (data, size));
+        FUZZ_CHECK (sameBytes (stamped, data, size));
         return;
     }
 
@@ -40,9 +57,11 @@ void readRecord (const void* data, size_t size)
         MessageRecord::text (record, name);
     }
 
-    // The numbered rows of every kind, as many as a record may claim; a slot holds the first
-    // child of its canonical name.
-    const auto claimed = juce::jlimit (0, RCClient::maxRows, MessageRecord::integer (record, "Size"));
+    // The numbered rows of every kind, as many as a record claims (no more than the children
+    // it has could fill, which keeps each input quick: the claim itself is capped by the
+    // handlers and by the receive harness); a slot holds the first child of its canonical name.
+    const auto claimed = juce::jlimit (0, juce::jmin (maxRows, 2 * record.getNumChildren() + 8),
+        MessageRecord::integer (record, "Size"));
 
     for (auto* prefix : { "S", "C" })
     {
@@ -57,7 +76,7 @@ void readRecord (const void* data, size_t size)
     const auto written = MessageRecord::toBytes (record);
     FUZZ_CHECK (MessageRecord::isWellFormed (written.getData(), written.getSize()));
     const auto reread = MessageRecord::fromBytes (written.getData(), written.getSize());
-    FUZZ_CHECK (reread.isValid() && MessageRecord::toBytes (reread) == written);
+    FUZZ_CHECK (reread.isValid() && sameBytes (MessageRecord::toBytes (reread), written));
 }
 } // namespace
 
@@ -69,7 +88,9 @@ void quentaroFuzzParse (const uint8_t* data, size_t size)
     const auto received = OscPacket::readMessage (data, datagramSize);
     FUZZ_CHECK (received.has_value() == OscPacket::isWellFormedMessage (data, datagramSize));
 
-    if (received.has_value() && RCClient::accepts (*received))
+    static const juce::OSCAddress quentaro { "/quentaro" };
+
+    if (received.has_value() && OscPacket::carriesRecordFor (*received, quentaro))
     {
         const auto& blob = (*received)[0].getBlob();
         readRecord (blob.getData(), blob.getSize());

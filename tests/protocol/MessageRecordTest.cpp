@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::StringArray propertyNames (const juce::ValueTree& tree)
@@ -90,6 +92,10 @@ TEST (MessageRecordValues, ReadAsTextWhateverTheWireType)
     record.setProperty ("asInt64", (juce::int64) 5000000000LL, nullptr);
     record.setProperty ("asDouble", 2.5, nullptr);
     record.setProperty ("asBool", true, nullptr);
+    // Never sent by a host, but a crafted record can carry them: text without undefined casts.
+    record.setProperty ("nan", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    record.setProperty ("inf", std::numeric_limits<double>::infinity(), nullptr);
+    record.setProperty ("minusInf", -std::numeric_limits<double>::infinity(), nullptr);
 
     auto back =
         MessageRecord::fromBytes (MessageRecord::toBytes (record).getData(), MessageRecord::toBytes (record).getSize());
@@ -101,6 +107,10 @@ TEST (MessageRecordValues, ReadAsTextWhateverTheWireType)
     EXPECT_EQ (MessageRecord::text (back, "asBool"), "1");
     EXPECT_EQ (MessageRecord::text (back, "missing"), "");
     EXPECT_EQ (MessageRecord::integer (back, "missing"), 0);
+    EXPECT_EQ (MessageRecord::text (back, "nan"), "nan");
+    EXPECT_EQ (MessageRecord::text (back, "inf"), "inf");
+    EXPECT_EQ (MessageRecord::text (back, "minusInf"), "-inf");
+    EXPECT_EQ (MessageRecord::integer (back, "minusInf"), 0);
 }
 
 TEST (MessageRecordStamp, IpKeepsItsPositionOrComesLast)
@@ -213,6 +223,8 @@ TEST (MessageRecordRead, CraftedBytesAreRejectedBeforeTheFrameworkSeesThem)
         { "UTF-8 sequence cut by the end of a text",
             bytesOf ({ 'Q', 0, 0x01, 0x01, 't', 0, 0x01, 0x02, 0x05, 0xe0, 0 }) },
         { "invalid UTF-8 in a name", bytesOf ({ 'Q', 0, 0x01, 0x01, 0xff, 0, 0x01, 0x02, 0 }) },
+        { "a property name given twice (empty binary values, which the reader compares)",
+            bytesOf ({ 'Q', 0, 0x01, 0x02, 'b', 0, 0x01, 0x01, 0x08, 'b', 0, 0x01, 0x01, 0x08, 0 }) },
         { "missing child count", bytesOf ({ 'Q', 0, 0 }) },
         { "child cut short", bytesOf ({ 'Q', 0, 0, 0x01, 0x01, 'S', 0, 0 }) },
         { "trees nested deeper than any record", deepTrees },
