@@ -9,7 +9,8 @@
 #   scripts/fuzz.sh [BUILD_DIR]          default: build-fuzz beside build
 #   QUENTARO_FUZZ_SECONDS=N              seconds per harness (default 180), but fuzz_parse:
 #   QUENTARO_FUZZ_PARSE_RUNS=N           fuzz_parse runs until N executions (default 10000000),
-#   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 900)
+#   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 1800; about 8,000
+#                                        executions a second here, under the sanitizers)
 #   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all four)
 set -euo pipefail
 
@@ -109,7 +110,7 @@ for target in "${targets[@]}"; do
     # The parsers alone are quick: that harness goes deep by a number of executions instead.
     limits=(-max_total_time="$seconds")
     if [ "$target" = fuzz_parse ]; then
-        limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-900}")
+        limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-1800}")
     fi
 
     echo "== $target: ${limits[*]}" >&2
