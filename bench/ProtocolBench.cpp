@@ -86,7 +86,7 @@ int main()
     main.show.getBridge().setEvaluator (
         [&] (const juce::String& statement)
         {
-            if (statement.startsWith ("setTransportPosition("))
+            if (statement.startsWith ("setCurrentCue("))
             {
                 auto seq = statement.fromFirstOccurrenceOf ("(", false, false).getIntValue();
 
@@ -107,8 +107,9 @@ int main()
     main.show.setVisible (true);
 
     // Receive path: the host's records, one at a time, each timed from its send to its statement.
-    auto sampleRecord = MessageRecord::build (RCType::TransportState,
-        { { "maxpos", "900000" }, { "pos", "5000" }, { "time", "00:00:05:00" } });
+    // Cue states, each naming another current cue: the page hears each at once (transport
+    // positions sent back to back would wait for the next frame, which is what they are for).
+    auto sampleRecord = MessageRecord::build (RCType::CueState, { { "currentcue", "5000" }, { "nextcue", "5001" } });
     const auto recordSize = datagramOf (sampleRecord).getSize();
 
     std::thread hostThread (
@@ -118,8 +119,8 @@ int main()
 
             for (int seq = 0; seq < count; ++seq)
             {
-                auto datagram = datagramOf (MessageRecord::build (RCType::TransportState,
-                    { { "maxpos", "900000" }, { "pos", juce::String (seq) }, { "time", "00:00:05:00" } }));
+                auto datagram = datagramOf (MessageRecord::build (RCType::CueState,
+                    { { "currentcue", juce::String (seq) }, { "nextcue", juce::String (seq + 1) } }));
                 sent[(size_t) seq] = Clock::now();
                 out.write ("127.0.0.1", 9211, datagram.getData(), (int) datagram.getSize());
 
@@ -163,7 +164,7 @@ int main()
     std::cout << "Protocol path, " << count << " messages each, datagrams of about " << recordSize << " bytes"
               << std::endl;
     report ("raw UDP one-way (reference)", raw, 0);
-    report ("host record -> page statement", receive, rawMedian);
+    report ("host record (cue state) -> page statement", receive, rawMedian);
     report ("send operation -> datagram read", send, rawMedian);
     return 0;
 }

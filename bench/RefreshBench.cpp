@@ -22,8 +22,9 @@ void RefreshBench::run()
 {
     const int seconds = BenchFigures::environmentCount ("QUENTARO_BENCH_REFRESH_SECONDS", 12);
     const int windows = seconds * 1000 / refreshMs;
-    std::cout << "Page refresh cost, real WebKitGTK web view (" << expandedSongs << " songs expanded, "
-              << markersPerSong << " markers per song, " << windows << " windows of 100 ms per show):" << std::endl;
+    std::cout << "Page refresh cost while the transport moves (a position every 100 ms), real WebKitGTK web view ("
+              << expandedSongs << " songs expanded, " << markersPerSong << " markers per song, " << windows
+              << " windows of 100 ms per show):" << std::endl;
 
     ConnectedScreen screen;
 
@@ -74,9 +75,14 @@ void RefreshBench::run()
             continue;
         }
 
-        // From here on only the refresh renders: the program's loop blocks as it does in use.
+        // From here on a playing host: its position every 100 ms, as the transport handler
+        // gives it to the page, and the page's refresh while something moves. The program's
+        // loop blocks as it does in use.
         BenchLoop::runFor (std::chrono::milliseconds (500));
         screen.evaluate ("window.__quentaroRenderProbe = []");
+        int position = 100000;
+        juce::TimedCallback transport ([&] { bridge.setTransportPosition (++position); });
+        transport.startTimer (refreshMs);
 
         // One sampler thread, left out of the program's figure; the program's window is read
         // right after the web processes' one.
@@ -107,6 +113,7 @@ void RefreshBench::run()
             });
         BenchLoop::runUntil ([&] { return done.load(); }, std::chrono::seconds (seconds + 30));
         sampler.join();
+        transport.stopTimer();
 
         std::vector<double> renders;
 

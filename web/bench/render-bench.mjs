@@ -1,10 +1,12 @@
 // @ts-check
-// Render time of the show page's 100 ms refresh, measured inside headless Chromium.
+// Render time of the show page's refreshes while the transport moves, measured inside headless
+// Chromium.
 //
 // For shows of 16, 200 and 1,000 songs (5 markers each, 10 songs expanded, the first song
-// playing with the transport past some of its markers), the page records the duration of each
-// render through window.__quentaroRenderProbe; the figures are the median and the 99th
-// percentile over at least 100 refresh renders. Prints figures only.
+// playing with the transport past some of its markers), the position moves every 100 ms, as a
+// playing host's does, and the page records the duration of each render (the update's own and
+// the 100 ms refresh that runs while something moves) through window.__quentaroRenderProbe; the
+// figures are the median and the 99th percentile over at least 100 renders. Prints figures only.
 //
 // Environment: QUENTARO_SITE_DIR (built site, default dist/, built first when missing),
 // QUENTARO_BENCH_RENDERS (renders per show, at least 100; default 120). The server listens on
@@ -62,8 +64,13 @@ async function measure(context, url, songs) {
     }, expanded);
     await page.waitForFunction((count) => document.querySelectorAll(".marker-detail-row").length === count, EXPANDED_SONGS * MARKERS_PER_SONG);
 
-    // From here on only the refresh renders.
-    await page.evaluate(() => (window.__quentaroRenderProbe = []));
+    // From here on a playing host: the position moves every 100 ms, and the page redraws what
+    // it moves (the update itself and the timed refresh that runs while something moves).
+    await page.evaluate(() => {
+      window.__quentaroRenderProbe = [];
+      let position = 100000;
+      window.setInterval(() => window.setTransportPosition?.((position += 100)), 100);
+    });
     await page.waitForFunction((count) => (window.__quentaroRenderProbe?.length ?? 0) >= count, RENDERS, {
       timeout: RENDERS * 100 * 4 + 10_000,
       polling: 200,
@@ -82,7 +89,7 @@ const browser = await launchChromium({ width: 1200, height: 800 });
 try {
   await browser.context.addInitScript(installNativeStub, NATIVE_FUNCTIONS);
   console.log(
-    `Show page render per 100 ms refresh, headless Chromium (${EXPANDED_SONGS} songs expanded, ${MARKERS_PER_SONG} markers per song)`,
+    `Show page render per refresh, transport moving every 100 ms, headless Chromium (${EXPANDED_SONGS} songs expanded, ${MARKERS_PER_SONG} markers per song)`,
   );
   console.log("songs  table rows  renders  median ms  p99 ms");
   for (const songs of SHOW_SIZES) {
