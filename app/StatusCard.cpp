@@ -5,7 +5,7 @@
 namespace RemoteUI
 {
 StatusCard::StatusCard (const juce::String& titleText, juce::Colour accentColour)
-    : title (titleText), accent (accentColour)
+    : accent (accentColour), title (titleText)
 {
     // Clicks on the value belong to the card.
     valueLabel.setInterceptsMouseClicks (false, false);
@@ -39,10 +39,20 @@ void StatusCard::paint (juce::Graphics& g)
     g.setColour (accent);
     g.fillRoundedRectangle ((float) m.padding, (float) m.topInset, 3.0f, (float) (m.innerHeight - 2), 1.5f);
 
-    g.setColour (juce::Colour (0xff71717a));
+    g.setColour (titleColour);
     g.setFont (juce::FontOptions (12.0f, juce::Font::plain));
     g.drawText (title, m.padding + 8, m.topInset, juce::jmax (getWidth() - 2 * m.padding, 8) - 8, m.titleHeight,
         juce::Justification::centredLeft, true);
+}
+
+void StatusCard::setTitle (const juce::String& text, juce::Colour colour)
+{
+    if (text == title && colour == titleColour)
+        return;
+
+    title = text;
+    titleColour = colour;
+    repaint();
 }
 
 void StatusCard::resized()

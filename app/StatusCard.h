@@ -30,11 +30,20 @@ public:
     /** The card's arithmetic for a size. */
     static Metrics metricsFor (int width, int height);
 
-    const juce::String title;
+    /** The title and its colour (grey unless a state of the card is to stand out). */
+    void setTitle (const juce::String& text, juce::Colour colour);
+    juce::String getTitle() const { return title; }
+    juce::Colour getTitleColour() const { return titleColour; }
+
+    static constexpr juce::uint32 titleGrey = 0xff71717a;
+
     const juce::Colour accent;
     juce::Label valueLabel;
 
 private:
+    juce::String title;
+    juce::Colour titleColour { titleGrey };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusCard)
 };
 } // namespace RemoteUI

@@ -328,7 +328,11 @@ void RCClient::sendPosition (double position)
 void RCClient::sendNextCue (int index)
 {
     send (RCType::SetNextCue, { { "ID", juce::String (index) } });
+
+    if (senderOpen && isOwnersClient())
+        owner.show.nextCueSent (index);
 }
+
 void RCClient::sendPing()
 {
     send (RCType::Ping, { { "t", juce::String (lastPingTime) } });
@@ -339,6 +343,12 @@ void RCClient::timerCallback()
 {
     if (stopped.load())
         return;
+
+    if (owner.show.isVisible())
+    {
+        const auto now = millisecondClock();
+        owner.show.hostTick (now, now - lastRecordMs);
+    }
 
     if (! pinPending)
     {
@@ -449,6 +459,12 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes)
     // A handler may end the connection (host disconnect); the client stays alive until it returns.
     auto self = weak_from_this().lock();
     const auto type = MessageRecord::integer (record, MessageRecord::rcType);
+
+    // Any record at all says the host is there: the screen shows its state as current again.
+    lastRecordMs = millisecondClock();
+
+    if (isOwnersClient())
+        owner.show.setHostSilence (0);
 
     switch (type)
     {

@@ -115,6 +115,11 @@ public:
     /** Now, in whole seconds since 1970 (replaceable so tests need not wait for real seconds). */
     std::function<juce::int32()> clock = [] { return (juce::int32) std::time (nullptr); };
 
+    /** A steady millisecond clock for what the screen shows of the host's answers (its silence,
+        a next cue it did not take); a test moves it. */
+    std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    juce::uint32 lastRecordMs = 0; // when the last record of any kind arrived (message thread)
+
     //==============================================================================
     WebBridge* webBrowser = nullptr;
     bool positionDragging = false;

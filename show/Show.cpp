@@ -55,6 +55,7 @@ Show::Show (MainComponent& ownerToUse) : controlPanel (ownerToUse), hotCuePanel 
 
     latencyLabel.setFont (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
     latencyLabel.setColour (juce::Label::textColourId, mutedText);
+    latencyColour = mutedText;
     latencyLabel.setJustificationType (juce::Justification::centredRight);
     latencyLabel.setText ("-- ms", juce::dontSendNotification);
     addAndMakeVisible (latencyLabel);
@@ -453,6 +454,11 @@ void Show::applyCueState (int current, int next)
     const auto oldCurrent = currentCue;
     const auto oldNext = nextCue;
 
+    hostNextCue = next;
+    const auto now = clockNow();
+    nextCueConfirmation.hostNamed (next, now);
+    updateNextCueTitle (now);
+
     currentCue = current;
     nextCue = next;
 
@@ -530,17 +536,87 @@ void Show::setLatency (int milliseconds)
 {
     if (milliseconds < 0)
     {
-        latencyLabel.setText ("-- ms", juce::dontSendNotification);
-        latencyLabel.setColour (juce::Label::textColourId, mutedText);
-        return;
+        latencyText = "-- ms";
+        latencyColour = mutedText;
+    }
+    else
+    {
+        latencyText = juce::String (milliseconds) + " ms";
+        latencyColour = milliseconds < 30 ? juce::Colour (0xff22c55e)
+            : milliseconds >= 100         ? juce::Colour (0xffef4444)
+                                          : juce::Colour (0xfffbbf24);
     }
 
-    auto colour = milliseconds < 30 ? juce::Colour (0xff22c55e)
-        : milliseconds >= 100       ? juce::Colour (0xffef4444)
-                                    : juce::Colour (0xfffbbf24);
+    showLatencyText();
+}
 
-    latencyLabel.setText (juce::String (milliseconds) + " ms", juce::dontSendNotification);
-    latencyLabel.setColour (juce::Label::textColourId, colour);
+void Show::showLatencyText()
+{
+    // While the host is silent its silence stands where the latency does.
+    const auto silent = silentSeconds > 0;
+    latencyLabel.setText (silent ? silenceText (silentSeconds) : latencyText, juce::dontSendNotification);
+    latencyLabel.setColour (juce::Label::textColourId, silent ? juce::Colour (silenceColour) : latencyColour);
+}
+
+juce::String Show::silenceText (int seconds)
+{
+    return "No reply for " + juce::String (seconds) + " s";
+}
+
+void Show::setHostSilence (juce::uint32 silentMs)
+{
+    const auto seconds = silentMs >= silenceShownAfterMs ? (int) (silentMs / 1000) : 0;
+
+    if (seconds == silentSeconds)
+        return;
+
+    const auto dimmedBefore = silentSeconds > 0;
+    silentSeconds = seconds;
+    showLatencyText();
+
+    if (dimmedBefore != (seconds > 0))
+    {
+        // The last state the host gave stays readable, but nobody takes it for the current one.
+        for (auto* card : { &showCard, &nowPlayingCard, &nextCueCard })
+            card->setAlpha (seconds > 0 ? dimmedAlpha : 1.0f);
+
+        bridge.setHostSilent (seconds > 0);
+    }
+}
+
+void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
+{
+    setHostSilence (silentMs);
+
+    // No answer in time: the screen goes back to the next cue the host last named.
+    if (nextCueConfirmation.tick (nowMs) && nextCue != hostNextCue)
+        setNextCue (hostNextCue);
+
+    updateNextCueTitle (nowMs);
+}
+
+juce::uint32 Show::clockNow() const
+{
+    // The client's clock, which its tick goes by (a test moves it).
+    if (auto* client = owner.getClient())
+        return client->millisecondClock();
+
+    return juce::Time::getMillisecondCounter();
+}
+
+void Show::nextCueSent (int cue)
+{
+    const auto now = clockNow();
+    nextCueConfirmation.sent (cue, now);
+    updateNextCueTitle (now);
+}
+
+void Show::updateNextCueTitle (juce::uint32 nowMs)
+{
+    const auto state = nextCueConfirmation.getState (nowMs);
+    nextCueCard.setTitle (NextCueConfirmation::titleFor (state),
+        juce::Colour (
+            state == NextCueConfirmation::State::notTaken ? notTakenColour : RemoteUI::StatusCard::titleGrey));
 }
 
 void Show::resetSession()
@@ -562,6 +638,10 @@ void Show::resetSession()
     showCard.setValue (noValue);
     nowPlayingCard.setValue (noValue);
     nextCueCard.setValue (noValue);
+    hostNextCue = 0;
+    nextCueConfirmation = {};
+    updateNextCueTitle (0);
+    setHostSilence (0);
     setLatency (-1);
     timeLabel.setText (zeroTime, juce::dontSendNotification);
     positionSlider.setValue (0.0, juce::dontSendNotification);

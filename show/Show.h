@@ -3,6 +3,7 @@
 #include "../app/StatusCard.h"
 #include "../panels/RemoteControlPanel.h"
 #include "../panels/RemoteMidiHotCuePanel.h"
+#include "NextCueConfirmation.h"
 #include "WebBridge.h"
 #include "WebUI.h"
 
@@ -54,6 +55,27 @@ public:
 
     /** Scrolls the page's row of a cue into view (nothing for a negative cue or without a page). */
     void scrollToCueRow (int cue);
+
+    //==============================================================================
+    // What lets the operator trust the screen
+    /** The operator's choice of next cue went to the host: the card's title says so until the
+        host's cue state names it (NextCueConfirmation). */
+    void nextCueSent (int cue);
+
+    /** The client's tick while connected: the time of the steady clock the client goes by, and
+        how long the host has been silent (no record of any kind). From silenceShownAfterMs on,
+        the latency text reads "No reply for N s" in amber and the cards and the page are
+        dimmed; 0 (a record arrived) brings the screen back at once. */
+    void hostTick (juce::uint32 nowMs, juce::uint32 silentMs);
+    void setHostSilence (juce::uint32 silentMs);
+
+    /** "No reply for N s". */
+    static juce::String silenceText (int seconds);
+
+    static constexpr juce::uint32 silenceShownAfterMs = 2000;
+    static constexpr juce::uint32 silenceColour = 0xfffbbf24;
+    static constexpr juce::uint32 notTakenColour = 0xffef4444;
+    static constexpr float dimmedAlpha = 0.4f;
 
     //==============================================================================
     // Display
@@ -135,8 +157,18 @@ public:
     juce::Label timeLabel;
     juce::TextButton disconnectButton { "Disconnect" };
 
+    int hostNextCue = 0;   // the next cue the host last named (the operator may have chosen another)
+    int silentSeconds = 0; // whole seconds of silence shown, 0 while the host is heard
+
 private:
+    void updateNextCueTitle (juce::uint32 nowMs);
+    juce::uint32 clockNow() const;
+    void showLatencyText();
+
     MainComponent& owner;
+    NextCueConfirmation nextCueConfirmation;
+    juce::String latencyText { "-- ms" };
+    juce::Colour latencyColour;
     bool pageCovered = false;
     bool pageReady = false; // the page has loaded and said so ("window.onload")
     int webViewRestarts = 0;

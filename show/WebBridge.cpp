@@ -230,6 +230,9 @@ juce::StringArray WebBridge::pageStateStatements() const
     if (positionStatement.isNotEmpty())
         statements.add (positionStatement);
 
+    if (silenceStatement.isNotEmpty())
+        statements.add (silenceStatement);
+
     return statements;
 }
 
@@ -243,6 +246,13 @@ void WebBridge::replayPageState()
         evaluateNow (statement);
 }
 
+void WebBridge::setHostSilent (bool silent)
+{
+    // The page starts heard: only a silence, and the end of it, are worth keeping.
+    silenceStatement = silent ? setHostSilentStatement (true) : juce::String();
+    evaluate (setHostSilentStatement (silent));
+}
+
 void WebBridge::scrollToCueRow (int cue)
 {
     if (cue >= 0)
@@ -250,6 +260,11 @@ void WebBridge::scrollToCueRow (int cue)
 }
 
 //==============================================================================
+juce::String WebBridge::setHostSilentStatement (bool silent)
+{
+    return juce::String ("setHostSilent(") + (silent ? "true" : "false") + ");";
+}
+
 juce::String WebBridge::windowOnloadStatement()
 {
     return "window_onload();";

@@ -61,11 +61,14 @@ public:
     void setTransportPosition (int position);
     void scrollToCueRow (int cue);
 
+    /** Dims the page while the host is silent (the state it shows may be stale). */
+    void setHostSilent (bool silent);
+
     static constexpr int frameMs = 16;
 
     /** The latest of the calls above that make the page's state: table data, current
-        cue, next cue, each marker's loop and the position, in the order a fresh page needs
-        them. Kept whether or not a page is attached. */
+        cue, next cue, each marker's loop, the position and the host's silence, in the order a
+        fresh page needs them. Kept whether or not a page is attached. */
     juce::StringArray pageStateStatements() const;
 
     /** Gives a page that has just loaded the state the calls so far made. */
@@ -82,6 +85,7 @@ public:
         const juce::String& enabled);
     static juce::String setTransportPositionStatement (int position);
     static juce::String scrollToCueRowStatement (int cue);
+    static juce::String setHostSilentStatement (bool silent);
 
     //==============================================================================
     // Checks of host values before they become part of a statement.
@@ -122,6 +126,6 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true); // for the scheduled calls
 
     // The latest statement of each kind that makes the page's state (message thread).
-    juce::String tableStatement, currentCueStatement, nextCueStatement, positionStatement;
+    juce::String tableStatement, currentCueStatement, nextCueStatement, positionStatement, silenceStatement;
     std::vector<std::pair<juce::String, juce::String>> loopStatements; // "song:marker", statement
 };

@@ -15,7 +15,7 @@ ReceiveHarness* sharedHarness = nullptr;
 bool isKnownStatement (const juce::String& statement)
 {
     static const char* const calls[] = { "window_onload();", "native_setTableData(", "setCurrentCue(", "setNextCue(",
-        "setCurrentMarkerLoop(", "setTransportPosition(", "var _qnRow=document.querySelector(" };
+        "setCurrentMarkerLoop(", "setTransportPosition(", "setHostSilent(", "var _qnRow=document.querySelector(" };
 
     for (auto* call : calls)
         if (statement.startsWith (call))

@@ -65,6 +65,12 @@
     notify("onSetTransportPosition", [store.transportPosition]);
   };
 
+  // The host has gone silent (or is heard again): the page dims what it shows, which may be
+  // stale. A class on the root element, so that it holds for whatever the page draws later.
+  window.setHostSilent = function (silent) {
+    document.documentElement.classList.toggle("host-silent", silent === true);
+  };
+
   // Tells the native side the page is ready ("window.onload"); a no-op until the page module
   // has connected to JUCE's library and published it as globalThis.native.
   window.window_onload = function () {

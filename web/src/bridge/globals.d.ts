@@ -15,6 +15,7 @@ declare global {
     scrollToCue?: (cue: unknown) => void;
     setCurrentMarkerLoop?: (songCue: unknown, markerNum: unknown, loopActive: unknown) => void;
     setTransportPosition?: (position: unknown) => void;
+    setHostSilent?: (silent: unknown) => void;
     window_onload?: () => void;
   }
 

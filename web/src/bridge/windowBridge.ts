@@ -96,6 +96,9 @@ export function installShowPlayerWindowBridge(): void {
     fallback.transportPosition = Number(position);
     registered?.onSetTransportPosition?.(fallback.transportPosition);
   };
+  window.setHostSilent = (silent) => {
+    document.documentElement.classList.toggle("host-silent", silent === true);
+  };
   window.window_onload = () => {
     const connection = globalThis.native;
     if (connection?.JUCE) void connection.JUCE.getNativeFunction("window.onload")();

@@ -203,6 +203,24 @@ describe("marker panel", () => {
   });
 });
 
+describe("a silent host", () => {
+  it("dims the table until the host is heard again, whatever is drawn meanwhile", async () => {
+    page = await openPlayer(harness);
+    const opacity = () => page.$eval(".show-player-shell", (e) => getComputedStyle(e).opacity);
+    await evaluate(page, tableStatement(buildShowDocument({ songs: 3 }), 0, 1));
+    expect(await opacity()).toBe("1");
+
+    await evaluate(page, "setHostSilent(true);");
+    expect(await opacity()).toBe("0.4");
+    await evaluate(page, tableStatement(buildShowDocument({ songs: 5 }), 1, 2));
+    await expect.poll(() => page.$$eval("tr[data-cue-row]", (rows) => rows.length)).toBe(5);
+    expect(await opacity()).toBe("0.4");
+
+    await evaluate(page, "setHostSilent(false);");
+    expect(await opacity()).toBe("1");
+  });
+});
+
 describe("refresh", () => {
   // The page's live timers, counted as it starts and clears them.
   beforeAll(async () => {
