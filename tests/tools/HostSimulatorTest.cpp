@@ -472,6 +472,32 @@ TEST (HostSimulator, PongsOnlyAnswersPingsAndNothingElse)
     EXPECT_TRUE (remote.waitFor (RCType::ShowInfo).isValid());
 }
 
+TEST (HostSimulator, IgnoreNextCueKeepsTheNextCueUntilSwitchedOff)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    SimulatorProcess simulator ({ "--refresh-ms", "0" });
+    ASSERT_TRUE (simulator.isListening());
+    FakeRemote remote;
+    ASSERT_TRUE (remote.isReady());
+    connect (remote);
+
+    const int before = (int) simulator.state()["nextCue"];
+    ASSERT_NE (before, 5);
+    simulator.command ("{\"cmd\": \"ignore-next-cue\"}");
+    ASSERT_FALSE (simulator.event ("fault-started").isVoid());
+    remote.send (RCType::SetNextCue, { { "ID", "5" } });
+    EXPECT_FALSE (simulator.event ("ignored").isVoid());
+    EXPECT_EQ ((int) simulator.state()["nextCue"], before);
+    EXPECT_TRUE ((bool) simulator.state()["ignoreNextCue"]);
+
+    simulator.command ("{\"cmd\": \"ignore-next-cue\", \"on\": false}");
+    ASSERT_FALSE (simulator.event ("fault-ended").isVoid());
+    remote.send (RCType::SetNextCue, { { "ID", "5" } });
+    EXPECT_EQ ((int) remote.waitFor (RCType::CueState).getProperty ("nextcue"), 5);
+    EXPECT_EQ ((int) simulator.state()["nextCue"], 5);
+}
+
 TEST (HostSimulator, StartsWithoutAShowAndLoadsOneLater)
 {
     REQUIRE_PRIVATE_NETWORK();

@@ -16,6 +16,8 @@ TEST (ControlLine, TakesEachLineOfTheInputLanguage)
         { R"({"cmd": "silence", "seconds": 0.5})", Kind::silence },
         { R"({"cmd": "pongs-only"})", Kind::pongsOnly },
         { R"({"cmd": "pongs-only", "on": false})", Kind::pongsOnly },
+        { R"({"cmd": "ignore-next-cue"})", Kind::ignoreNextCue },
+        { R"({"cmd": "ignore-next-cue", "on": false})", Kind::ignoreNextCue },
         { R"({"cmd": "load-show"})", Kind::loadShow },
         { R"({"cmd": "load-show", "file": "/tmp/a.json"})", Kind::loadShow },
         { R"({"cmd": "unload-show"})", Kind::unloadShow },
@@ -31,6 +33,7 @@ TEST (ControlLine, TakesEachLineOfTheInputLanguage)
         { R"({"cmd": "silence", "seconds": -1})", Kind::invalid },
         { R"({"cmd": "silence", "seconds": "1"})", Kind::invalid },
         { R"({"cmd": "pongs-only", "on": "yes"})", Kind::invalid },
+        { R"({"cmd": "ignore-next-cue", "on": 1})", Kind::invalid },
         { R"({"cmd": "load-show", "file": ""})", Kind::invalid },
     };
 

@@ -182,6 +182,9 @@ Standard input, one JSON object a line:
                           but not acted on, and the song plays on
   {"cmd": "pongs-only", "on": true|false}
                           answer pings only; commands are still carried out
+  {"cmd": "ignore-next-cue", "on": true|false}
+                          take no SetNextCue: the next cue stays, nothing answers it (the
+                          cue state still repeats), and an "ignored" event says so
   {"cmd": "load-show"}    load the built-in show and announce it
   {"cmd": "load-show", "file": PATH}
                           load a show document and announce it

@@ -32,14 +32,23 @@ ControlLine command (const juce::var& object)
         return line;
     }
 
-    if (name == "pongs-only")
-    {
-        if (object.hasProperty ("on") && ! object["on"].isBool())
-            return invalid ("pongs-only takes \"on\": true or false");
+    // Faults switched on (or off with "on": false).
+    static const std::pair<const char*, ControlLine::Kind> switches[] = {
+        { "pongs-only", ControlLine::Kind::pongsOnly },
+        { "ignore-next-cue", ControlLine::Kind::ignoreNextCue },
+    };
 
-        line.kind = ControlLine::Kind::pongsOnly;
-        line.on = object.hasProperty ("on") ? (bool) object["on"] : true;
-        return line;
+    for (auto& [switchName, kind] : switches)
+    {
+        if (name == switchName)
+        {
+            if (object.hasProperty ("on") && ! object["on"].isBool())
+                return invalid (juce::String (switchName) + " takes \"on\": true or false");
+
+            line.kind = kind;
+            line.on = object.hasProperty ("on") ? (bool) object["on"] : true;
+            return line;
+        }
     }
 
     if (name == "load-show")

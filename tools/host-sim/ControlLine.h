@@ -9,6 +9,7 @@
         {"rawHex": "0a0b..."}                                 send these bytes as the blob
         {"cmd": "silence", "seconds": N}                      send and answer nothing for N s
         {"cmd": "pongs-only", "on": true|false}               answer pings only (on if "on" is left out)
+        {"cmd": "ignore-next-cue", "on": true|false}          take no SetNextCue (on if "on" is left out)
         {"cmd": "load-show"} / {"cmd": "load-show", "file": PATH}
         {"cmd": "unload-show"}
         {"cmd": "reload-show"}                                unload, then load the same show again
@@ -29,6 +30,7 @@ struct ControlLine
         sendRaw,
         silence,
         pongsOnly,
+        ignoreNextCue,
         loadShow,
         unloadShow,
         reloadShow,

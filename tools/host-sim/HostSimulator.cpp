@@ -254,7 +254,16 @@ void HostSimulator::carryOut (RCType type, const juce::ValueTree& record, Clock:
         case RCType::SetPosition:
             player.setPosition (MessageRecord::text (record, "SetPos").getDoubleValue() * 1000.0); // seconds
             break;
-        case RCType::SetNextCue: player.setNextCue (number ("ID")); break;
+        case RCType::SetNextCue:
+            // A host that does not take the choice: it keeps its next cue and says nothing.
+            if (ignoreNextCue)
+            {
+                emitEvent ("ignored", { { "RCType", (int) type } });
+                return;
+            }
+
+            player.setNextCue (number ("ID"));
+            break;
         case RCType::FireMarker: player.fireMarker (number ("songCue"), number ("markerNum")); break;
         case RCType::SetMarkerLoop:
             player.setMarkerLoop (number ("songCue"), number ("markerNum"), number ("enabled") != 0);
@@ -344,6 +353,7 @@ bool HostSimulator::handleCommandLine (const juce::String& text)
 
         case ControlLine::Kind::silence:
         case ControlLine::Kind::pongsOnly:
+        case ControlLine::Kind::ignoreNextCue:
         case ControlLine::Kind::loadShow:
         case ControlLine::Kind::unloadShow:
         case ControlLine::Kind::reloadShow:
@@ -368,6 +378,11 @@ void HostSimulator::runCommand (const ControlLine& line)
         case ControlLine::Kind::pongsOnly:
             link.setPongsOnly (line.on);
             emitEvent (line.on ? "fault-started" : "fault-ended", { { "fault", "pongs-only" } });
+            break;
+
+        case ControlLine::Kind::ignoreNextCue:
+            ignoreNextCue = line.on;
+            emitEvent (line.on ? "fault-started" : "fault-ended", { { "fault", "ignore-next-cue" } });
             break;
 
         case ControlLine::Kind::loadShow:
@@ -477,7 +492,8 @@ void HostSimulator::emitState()
             { "loop", juce::var (loopObject) }, { "showId", player.getShowId() },
             { "showName", player.hasShow() ? player.getShow()->name : juce::String() }, { "remote", link.getAddress() },
             { "pinRequired", link.requiresPin() }, { "paired", link.knowsRemote() && link.isPaired() },
-            { "silent", link.isSilent (now) }, { "pongsOnly", link.isPongsOnly() } });
+            { "silent", link.isSilent (now) }, { "pongsOnly", link.isPongsOnly() },
+            { "ignoreNextCue", ignoreNextCue } });
 }
 
 //==============================================================================

@@ -117,6 +117,7 @@ private:
     // another show never announces an identifier the remote still holds for the old one.
     int lastShowId = 1000 * juce::Random::getSystemRandom().nextInt (1 << 20);
     bool secondShowLoaded = false;
+    bool ignoreNextCue = false; // the ignore-next-cue fault (under the lock)
     Clock::time_point lastTick, lastRefresh;
     juce::int64 carriedMicroseconds = 0;
 
