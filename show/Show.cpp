@@ -272,8 +272,11 @@ void Show::resized()
 
     showTabButton.setBounds (layout.showTab);
     midiTabButton.setBounds (layout.midiTab);
-    headerLabel.setBounds (layout.header);
-    latencyLabel.setBounds (layout.latency);
+    // A silent host's "No reply for N s" takes room from the status on its left.
+    const auto latency =
+        silentSeconds > 0 ? layout.latency.withLeft (layout.latency.getRight() - silenceTextWidth) : layout.latency;
+    headerLabel.setBounds (layout.header.withRight (juce::jmin (layout.header.getRight(), latency.getX() - 6)));
+    latencyLabel.setBounds (latency);
     disconnectButton.setBounds (layout.disconnect);
     showCard.setBounds (layout.showCard);
     nowPlayingCard.setBounds (layout.nowPlayingCard);
@@ -581,6 +584,7 @@ void Show::setHostSilence (juce::uint32 silentMs)
             card->setAlpha (seconds > 0 ? dimmedAlpha : 1.0f);
 
         bridge.setHostSilent (seconds > 0);
+        resized();
     }
 }
 

@@ -76,6 +76,7 @@ public:
     static constexpr juce::uint32 silenceColour = 0xfffbbf24;
     static constexpr juce::uint32 notTakenColour = 0xffef4444;
     static constexpr float dimmedAlpha = 0.4f;
+    static constexpr int silenceTextWidth = 140; // "No reply for 99 s" in the header's font
 
     //==============================================================================
     // Display

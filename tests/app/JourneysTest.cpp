@@ -427,6 +427,83 @@ TEST_F (Journeys, PauseAndPlayKeysReachTheHostWhateverTheModifiers)
     }
 }
 
+TEST_F (Journeys, ANextCueTheHostDoesNotTakeAndAHostThatFallsSilent)
+{
+    connectByTyping();
+    ASSERT_TRUE (eventually ([&] { return pageDrawn(); }, 5s));
+    ASSERT_TRUE (clickAt (showLayout.header.getCentre())); // the keys go to the program's window
+
+    // The "Next Cue" card's title line, where the warning shows in red.
+    const auto cardTitle = showLayout.nextCueCard.withHeight (30);
+    const auto redInTitle = [&]
+    { return countPixels (shot (cardTitle), [] (juce::Colour c) { return near (c, juce::Colour (0xffef4444), 40); }); };
+
+    // A host that takes the choice: no warning.
+    ASSERT_TRUE (XScreen::pressKey ("Down"));
+    EXPECT_TRUE (simulatorReceived (RCType::SetNextCue));
+    EXPECT_TRUE (throughout ([&] { return redInTitle() < 10; }, 2s)) << "a choice the host took";
+
+    // Where the page's next-cue row is: the middle of its colour's pixels.
+    const auto nextRowY = [&]
+    {
+        auto image = shot (showLayout.webView);
+        double sum = 0.0;
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                if (near (image.getPixelAt (x, y), juce::Colour (0xff877b71), 12))
+                {
+                    sum += y;
+                    ++count;
+                }
+
+        return count > 50 ? sum / count : -1.0;
+    };
+    ASSERT_TRUE (eventually ([&] { return nextRowY() > 0; }, 2s));
+    const auto takenRow = nextRowY();
+
+    // A host that does not: the choice shows at once, and within a second and a bit the page
+    // and the card are back at the host's next cue and the title says so, in red, for 3 s.
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"ignore-next-cue\"}"));
+    ASSERT_TRUE (XScreen::pressKey ("Down"));
+    EXPECT_TRUE (simulatorReceived (RCType::SetNextCue));
+    EXPECT_TRUE (eventually ([&] { return nextRowY() > takenRow + 20; }, 1s)) << "the choice shows at once";
+    EXPECT_TRUE (eventually ([&] { return redInTitle() > 20; }, 2500ms)) << "the warning shows";
+    EXPECT_TRUE (eventually ([&] { return std::abs (nextRowY() - takenRow) < 4; }, 1s)) << "the page shows the host's";
+    saveScreenshot ("next-cue-not-taken");
+    EXPECT_TRUE (eventually ([&] { return redInTitle() < 10; }, 5s)) << "and goes again";
+
+    // The host falls silent: within two seconds and a bit, the latency's place says so in amber
+    // and the cards and the page are dimmed; the host's return brings them back.
+    // Thin anti-aliased text: its pixels have the amber's hue more than its exact value. The
+    // latency's place, and the room the longer text takes on its left.
+    const auto latencyPlace = showLayout.latency.withLeft (showLayout.latency.getRight() - 140);
+    const auto amberInLatency = [&]
+    {
+        return countPixels (shot (latencyPlace),
+            [] (juce::Colour c)
+            { return c.getRed() > 150 && c.getGreen() > 100 && c.getBlue() < 90 && c.getRed() > c.getGreen(); });
+    };
+    const auto brightIn = [&] (juce::Rectangle<int> area)
+    { return countPixels (shot (area), [] (juce::Colour c) { return brightness (c) > 150.0f; }); };
+
+    ASSERT_GT (brightIn (showLayout.showCard), 20) << "the Show card's light text";
+    ASSERT_GT (brightIn (showLayout.webView), 150) << "the page's light text";
+    EXPECT_EQ (amberInLatency(), 0);
+
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 6}"));
+    EXPECT_TRUE (eventually ([&] { return amberInLatency() > 20; }, 3500ms)) << "No reply for N s";
+    EXPECT_TRUE (
+        eventually ([&] { return brightIn (showLayout.showCard) == 0 && brightIn (showLayout.webView) == 0; }, 2s))
+        << "cards and page dimmed";
+    saveScreenshot ("silent-host");
+
+    EXPECT_TRUE (eventually ([&] { return amberInLatency() == 0 && brightIn (showLayout.showCard) > 20; }, 8s))
+        << "the host is heard again";
+    EXPECT_TRUE (eventually ([&] { return brightIn (showLayout.webView) > 150; }, 2s));
+}
+
 TEST_F (Journeys, AStrangerOnTheNetworkCannotTouchTheScreen)
 {
     connectByTyping();
