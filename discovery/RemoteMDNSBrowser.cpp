@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <dns_sd.h>
+#include <fcntl.h>
+#include <limits>
 #include <poll.h>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -15,10 +18,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* serviceType = "_quentaroremote._udp";
-
-/** How long one wait on a reference's socket lasts before shouldStop is looked at again: the
-    longest that stop waits for the browser thread. */
-constexpr auto waitSlice = std::chrono::milliseconds (50);
 
 /** How long a service's resolve, and then its address lookup, may take before the service is
     given up; until then the thread handles no other service. */
@@ -52,15 +51,27 @@ struct RemoteMDNSBrowser::BrowseContext
         if (socket < 0)
             return false;
 
+        // Waits on the reference's socket and on the browser's wake pipe, which stop() writes
+        // to: no time-out but the deadline's, so an idle browser never wakes its thread.
         while (! owner->shouldStop)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now());
+            int timeoutMs = -1;
 
-            if (left.count() <= 0)
-                return false;
+            if (deadline != Clock::time_point::max())
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now());
 
-            pollfd request { socket, POLLIN, 0 };
-            const auto ready = poll (&request, 1, (int) std::min (left, waitSlice).count());
+                if (left.count() <= 0)
+                    return false;
+
+                timeoutMs = (int) std::min<juce::int64> (left.count(), std::numeric_limits<int>::max());
+            }
+
+            pollfd requests[] = { { socket, POLLIN, 0 }, { owner->wakeFds[0], POLLIN, 0 } };
+            const auto ready = poll (requests, owner->wakeFds[0] >= 0 ? 2 : 1, timeoutMs);
+
+            if (ready > 0 && requests[1].revents != 0)
+                return false; // stop() wants the thread to end
 
             // A hung-up or failed socket also counts: processing it then reports the error.
             if (ready > 0)
@@ -183,17 +194,29 @@ struct RemoteMDNSBrowser::BrowseContext
 };
 
 //==============================================================================
-RemoteMDNSBrowser::RemoteMDNSBrowser() = default;
+RemoteMDNSBrowser::RemoteMDNSBrowser()
+{
+    if (pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakeFds[0] = wakeFds[1] = -1;
+}
 
 RemoteMDNSBrowser::~RemoteMDNSBrowser()
 {
     stop();
+
+    for (auto fd : wakeFds)
+        if (fd >= 0)
+            close (fd);
 }
 
 void RemoteMDNSBrowser::start()
 {
     stop();
     shouldStop = false;
+
+    // What an earlier stop() wrote must not end the new thread's first wait.
+    for (char drained[16]; wakeFds[0] >= 0 && read (wakeFds[0], drained, sizeof (drained)) > 0;)
+    {}
 
     auto newContext = std::make_unique<BrowseContext> (*this);
     DNSServiceRef ref = nullptr;
@@ -232,8 +255,14 @@ void RemoteMDNSBrowser::stop()
 {
     shouldStop = true;
 
-    // Every wait of the thread ends within one slice once shouldStop is set; the browse
-    // reference is released only after that, never while the thread may be using it.
+    // The byte ends the thread's wait at once; the browse reference is released only after
+    // the thread has ended, never while it may be using it.
+    if (browseThread.joinable() && wakeFds[1] >= 0)
+    {
+        const char wake = 1;
+        [[maybe_unused]] const auto written = write (wakeFds[1], &wake, 1);
+    }
+
     if (browseThread.joinable())
         browseThread.join();
 

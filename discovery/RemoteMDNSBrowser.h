@@ -62,6 +62,7 @@ private:
     struct _DNSServiceRef_t* browseRef = nullptr;
     std::thread browseThread;
     std::atomic<bool> shouldStop { false };
+    int wakeFds[2] = { -1, -1 }; // stop() writes to [1]; the thread's waits watch [0]
 
     juce::CriticalSection hostLock;
     juce::Array<DiscoveredHost> hosts; // guarded by hostLock

@@ -9,6 +9,7 @@
 #include "support/Subprocess.h"
 #include "support/TestNetwork.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -387,6 +388,65 @@ TEST_F (BrowserWithDaemonTest, AHostThatGoesAwayLeavesWithAllItsAddressesAndTheO
 
     ASSERT_TRUE (waitUntil ([&] { return ! watcher.lists ("Twin Rack"); }));
     EXPECT_EQ (describe (browser.getHosts()), juce::StringArray { "Main Stage @ " + daemonAddress + " : 9212" });
+}
+
+TEST_F (BrowserWithDaemonTest, ABrowserWithNothingToReportLetsItsThreadSleep)
+{
+    // Each wake-up of a thread ends in a sleep the kernel counts; the browse thread used to
+    // wake every 50 ms to look for a stop, 20 times a second for the program's whole life.
+    const auto threads = []
+    {
+        std::vector<int> ids;
+
+        for (auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            ids.push_back (task.getFileName().getIntValue());
+
+        return ids;
+    };
+
+    const auto before = threads();
+    RemoteMDNSBrowser idle;
+    idle.start();
+    ASSERT_TRUE (idle.isBrowsing());
+
+    int browseThread = 0;
+    for (auto id : threads())
+        if (std::find (before.begin(), before.end(), id) == before.end())
+            browseThread = id;
+    ASSERT_NE (browseThread, 0);
+
+    const auto sleeps = [browseThread]
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/self/task/" + juce::String (browseThread) + "/status").loadFileAsString());
+
+        for (auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        return (juce::int64) -1;
+    };
+
+    // After the daemon's first answers, a whole second with (nearly) no wake-up.
+    juce::int64 lastSecond = -1;
+    const auto end = std::chrono::steady_clock::now() + 8s;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        const auto start = sleeps();
+        std::this_thread::sleep_for (1s);
+        lastSecond = sleeps() - start;
+
+        if (lastSecond <= 2)
+            break;
+    }
+
+    EXPECT_LE (lastSecond, 2) << "wake-ups of the browse thread in a second";
+
+    // And a stop still ends it at once.
+    const auto stopStarted = std::chrono::steady_clock::now();
+    idle.stop();
+    EXPECT_LT (std::chrono::steady_clock::now() - stopStarted, 1s);
 }
 
 TEST_F (BrowserWithDaemonTest, StopReturnsPromptlyWhateverTheBrowserIsWaitingFor)
