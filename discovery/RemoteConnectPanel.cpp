@@ -4,6 +4,7 @@
 #include "../lookandfeel/AppData.h"
 #include "../lookandfeel/Surface.h"
 #include "../protocol/ConnectionStart.h"
+#include "../protocol/LocalAddress.h"
 #include "RecentHosts.h"
 #include "TextEditorStyle.h"
 
@@ -232,6 +233,8 @@ RemoteConnectPanel::RemoteConnectPanel (MainComponent& ownerToUse) : mainCompone
     browser.start();
 
     refreshHosts();
+    checkDiscovery();
+    discoveryCheck.startTimer (discoveryCheckMs);
 }
 
 RemoteConnectPanel::~RemoteConnectPanel()
@@ -381,6 +384,33 @@ void RemoteConnectPanel::connectToHost (const juce::String& ipAddress, const juc
 
 void RemoteConnectPanel::stopDiscovery()
 {
+    discoveryStopped = true;
+    discoveryCheck.stopTimer();
     browser.removeChangeListener (this);
     browser.stop();
+}
+
+juce::String RemoteConnectPanel::emptyHostsText (bool hasNetwork, bool discoveryListening)
+{
+    if (! hasNetwork)
+        return "No network: this computer has no IPv4 address - enter an IP address below";
+
+    if (! discoveryListening)
+        return "Host discovery is not running on this computer (avahi-daemon) - enter an IP address below";
+
+    return "No hosts found - enter an IP address below";
+}
+
+void RemoteConnectPanel::checkDiscovery()
+{
+    if (discoveryStopped)
+        return;
+
+    // A DNS-SD daemon that was not there (or went away) may have come up: without one, the
+    // start fails at once.
+    if (! browser.isListening())
+        browser.start();
+
+    emptyLabel.setText (emptyHostsText (LocalAddress::hasNetwork (LocalAddress::interfaces()), browser.isListening()),
+        juce::dontSendNotification);
 }

@@ -68,6 +68,16 @@ public:
     /** Stops listening to the host browser and stops it; safe to call more than once. */
     void stopDiscovery();
 
+    /** The list's text while no host is listed: why, for the machine as it is. */
+    static juce::String emptyHostsText (bool hasNetwork, bool discoveryListening);
+
+    /** Looks at the machine again (at start and then every discoveryCheckMs): starts the
+        browser when the DNS-SD service has come up since, and puts the reason in the empty
+        list. Message thread. */
+    void checkDiscovery();
+
+    static constexpr int discoveryCheckMs = 2000;
+
 private:
     MainComponent& mainComponent;
 
@@ -94,6 +104,9 @@ public:
     }
 
 private:
+    juce::TimedCallback discoveryCheck { [this] { checkDiscovery(); } };
+    bool discoveryStopped = false;
+
     /** The name of the first discovered host with exactly this address, or empty. */
     juce::String discoveredNameFor (const juce::String& ipAddress) const;
 

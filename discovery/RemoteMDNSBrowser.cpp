@@ -213,6 +213,7 @@ void RemoteMDNSBrowser::start()
 {
     stop();
     shouldStop = false;
+    failed = false;
 
     // What an earlier stop() wrote must not end the new thread's first wait.
     for (char drained[16]; wakeFds[0] >= 0 && read (wakeFds[0], drained, sizeof (drained)) > 0;)
@@ -237,14 +238,21 @@ void RemoteMDNSBrowser::threadLoop()
     {
         if (browseRef != nullptr)
         {
-            // A reference without a socket is as unusable as one whose processing fails.
+            // A reference without a socket is as unusable as one whose processing fails (the
+            // daemon went away): the thread ends, and the owner may start again later.
             if (DNSServiceRefSockFD (browseRef) < 0)
+            {
+                failed = true;
                 return;
+            }
 
             const auto ready = context->waitForReply (browseRef, Clock::time_point::max());
 
             if (ready && ! shouldStop && DNSServiceProcessResult (browseRef) != kDNSServiceErr_NoError)
+            {
+                failed = true;
                 return;
+            }
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -311,4 +319,9 @@ void RemoteMDNSBrowser::removeHostsNamed (const juce::String& serviceName)
 bool RemoteMDNSBrowser::isBrowsing() const
 {
     return browseThread.joinable();
+}
+
+bool RemoteMDNSBrowser::isListening() const
+{
+    return isBrowsing() && ! failed.load();
 }

@@ -47,6 +47,10 @@ public:
         thread has since ended after an error (the list then no longer changes). */
     bool isBrowsing() const;
 
+    /** Browsing and still hearing the DNS-SD service: false without a start that reached it,
+        and once the service has gone (its daemon stopped). Message thread. */
+    bool isListening() const;
+
 private:
     /** What every DNS-SD call of one browse is handed as its context, and the replies that
         use it; defined with the DNS-SD code. */
@@ -62,7 +66,8 @@ private:
     struct _DNSServiceRef_t* browseRef = nullptr;
     std::thread browseThread;
     std::atomic<bool> shouldStop { false };
-    int wakeFds[2] = { -1, -1 }; // stop() writes to [1]; the thread's waits watch [0]
+    std::atomic<bool> failed { false }; // the thread ended on an error of the service
+    int wakeFds[2] = { -1, -1 };        // stop() writes to [1]; the thread's waits watch [0]
 
     juce::CriticalSection hostLock;
     juce::Array<DiscoveredHost> hosts; // guarded by hostLock

@@ -38,3 +38,12 @@ juce::StringArray LocalAddress::interfaces()
 
     return result;
 }
+
+bool LocalAddress::hasNetwork (const juce::StringArray& interfaceAddresses)
+{
+    for (auto& address : interfaceAddresses)
+        if (! address.startsWith ("127.") && address != "0.0.0.0" && address.isNotEmpty())
+            return true;
+
+    return false;
+}

@@ -16,4 +16,8 @@ struct LocalAddress
 
     /** This machine's IPv4 interface addresses. */
     static juce::StringArray interfaces();
+
+    /** Whether any of the addresses is on a network: one that is not loopback (127/8) and
+        not the unspecified 0.0.0.0. */
+    static bool hasNetwork (const juce::StringArray& interfaceAddresses);
 };

@@ -9,8 +9,8 @@
 #   scripts/fuzz.sh [BUILD_DIR]          default: build-fuzz beside build
 #   QUENTARO_FUZZ_SECONDS=N              seconds per harness (default 180), but fuzz_parse:
 #   QUENTARO_FUZZ_PARSE_RUNS=N           fuzz_parse runs until N executions (default 10000000),
-#   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 1800; about 8,000
-#                                        executions a second here, under the sanitizers)
+#   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 2700; some 5,000 to
+#                                        9,000 executions a second here, under the sanitizers)
 #   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all four)
 set -euo pipefail
 
@@ -84,9 +84,9 @@ max_len()
 {
     case "$1" in
         fuzz_receive) echo 65535 ;;
-        # Deep rather than long: every record form fits in a few kilobytes, and the format
-        # check weighs each count against the bytes that remain, whatever their number.
-        fuzz_parse) echo 8192 ;;
+        # Deep rather than long: every record form fits in a kilobyte, and the format check
+        # weighs each count against the bytes that remain, whatever their number.
+        fuzz_parse) echo 1024 ;;
         fuzz_recent_hosts) echo 16384 ;;
         *) echo 4096 ;;
     esac
@@ -110,7 +110,7 @@ for target in "${targets[@]}"; do
     # The parsers alone are quick: that harness goes deep by a number of executions instead.
     limits=(-max_total_time="$seconds")
     if [ "$target" = fuzz_parse ]; then
-        limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-1800}")
+        limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-2700}")
     fi
 
     echo "== $target: ${limits[*]}" >&2

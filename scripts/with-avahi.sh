@@ -7,7 +7,9 @@
 #   - loopback and a veth pair qavahi0 10.211.0.1/24 <-> qavahi1 10.211.0.2/24, multicast on;
 #   - a private tmpfs over /run, so the D-Bus system bus socket and avahi's run-time files
 #     (both file paths, which a network namespace does not separate) are this run's alone;
-#   - dbus-daemon as the system bus and avahi-daemon on qavahi0 only (IPv4, no wide area).
+#   - dbus-daemon as the system bus and avahi-daemon on qavahi0 only (IPv4, no wide area);
+#     with QUENTARO_AVAHI_LATE=1 the daemon is not started: the command finds the script that
+#     starts it (and prints its process id) in QUENTARO_AVAHI_START.
 #
 # The command finds in its environment: QUENTARO_TEST_NETNS=1 (a private network),
 # QUENTARO_AVAHI_DAEMON=1, QUENTARO_AVAHI_ADDRESS (the daemon's address, which services it
@@ -115,24 +117,35 @@ trap stop_daemons EXIT
 dbus_pid=$(dbus-daemon --config-file="$work/bus.conf" --fork --print-pid)
 [ -S /run/dbus/system_bus_socket ] || fail "dbus-daemon did not start"
 
+# Starts avahi-daemon and waits for it; prints its process id. A script of its own, so that a
+# test of a daemon that comes up late (QUENTARO_AVAHI_LATE=1) can run it when it wants.
+cat >"$work/start-avahi" <<STARTER
+#!/usr/bin/env bash
 avahi-daemon -f "$work/avahi-daemon.conf" --no-rlimits --no-chroot --no-drop-root --no-proc-title \
     >"$work/avahi.log" 2>&1 &
-avahi_pid=$!
-
-for _ in $(seq 1 200); do
+pid=\$!
+for _ in \$(seq 1 200); do
     grep -q "Server startup complete" "$work/avahi.log" && break
-    kill -0 "$avahi_pid" 2>/dev/null || break
+    kill -0 "\$pid" 2>/dev/null || break
     sleep 0.05
 done
-if ! grep -q "Server startup complete" "$work/avahi.log"; then
-    cat "$work/avahi.log" >&2
+grep -q "Server startup complete" "$work/avahi.log" || { cat "$work/avahi.log" >&2; exit 1; }
+echo "\$pid"
+STARTER
+chmod +x "$work/start-avahi"
+
+if [ "${QUENTARO_AVAHI_LATE:-}" = 1 ]; then
+    # The command starts the daemon itself; it ends with this process namespace.
+    export QUENTARO_AVAHI_START="$work/start-avahi"
+else
     # avahi-daemon insists on handing its run-time folder to its own user, which a user
     # namespace that maps only root does not have.
-    fail "avahi-daemon did not start (it needs to run as the machine's root, with its user 'avahi')"
+    avahi_pid=$("$work/start-avahi") ||
+        fail "avahi-daemon did not start (it needs to run as the machine's root, with its user 'avahi')"
 fi
 
 export QUENTARO_TEST_NETNS=1
-export QUENTARO_AVAHI_DAEMON=1
+[ -n "$avahi_pid" ] && export QUENTARO_AVAHI_DAEMON=1
 export QUENTARO_AVAHI_ADDRESS="$address"
 # For tests of a daemon that dies under the program (the daemon is ours, in our namespaces).
 export QUENTARO_AVAHI_PID="$avahi_pid"
@@ -147,7 +160,7 @@ status=0
 
 if [ "$status" -ne 0 ]; then
     echo "with-avahi: the command ended with $status; avahi-daemon's log:" >&2
-    cat "$work/avahi.log" >&2
+    cat "$work/avahi.log" >&2 2>/dev/null || true
 fi
 
 stop_daemons

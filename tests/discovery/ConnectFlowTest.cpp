@@ -59,6 +59,9 @@ TEST (ConnectFlow, DiscoveredHostPinAndRecentAddress)
     auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
     auto& panel = main.connectPanel;
 
+    // A network and a daemon: had nothing been found, the plain text would say so.
+    EXPECT_EQ (panel.emptyLabel.getText(), RemoteConnectPanel::emptyHostsText (true, true));
+
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return panel.hostModel.getNumRows() > 0 && panel.hostList.isShowing(); },
         std::chrono::seconds (10)));
     auto host = panel.hostModel.hosts[0];
@@ -98,5 +101,42 @@ TEST (ConnectFlow, DiscoveredHostPinAndRecentAddress)
     EXPECT_EQ (bytes.toString(), hostAddress);
 
     main.disconnectRemote();
+    EXPECT_EQ (simulator.terminate (SIGTERM), 0);
+}
+
+// Inside scripts/with-avahi.sh with QUENTARO_AVAHI_LATE=1: a network (the veth pair) and a system
+// bus, but no DNS-SD daemon until the test starts one.
+TEST (ConnectFlowLateDaemon, TheEmptyListSaysWhyAndHostsAreFoundOnceTheDaemonComesUp)
+{
+    const auto starter = juce::SystemStats::getEnvironmentVariable ("QUENTARO_AVAHI_START", {});
+
+    if (starter.isEmpty())
+        GTEST_SKIP() << "needs scripts/with-avahi.sh with QUENTARO_AVAHI_LATE=1";
+
+    AppData::dataFolder().deleteRecursively();
+    QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
+    auto& panel = dynamic_cast<MainComponent*> (window.getContentComponent())->connectPanel;
+
+    EXPECT_FALSE (panel.browser.isListening());
+    EXPECT_EQ (panel.emptyLabel.getText(), RemoteConnectPanel::emptyHostsText (true, false));
+    EXPECT_TRUE (panel.emptyLabel.isShowing());
+
+    // The daemon comes up: within the panel's next looks at the machine the browser listens
+    // and the list's text is the plain one; no restart of anything.
+    juce::ChildProcess daemon;
+    ASSERT_TRUE (daemon.start (starter));
+    ASSERT_TRUE (daemon.waitForProcessToFinish (15000));
+    ASSERT_EQ (daemon.getExitCode(), 0u) << daemon.readAllProcessOutput();
+
+    EXPECT_TRUE (MessageLoop::runUntil ([&]
+        { return panel.emptyLabel.getText() == RemoteConnectPanel::emptyHostsText (true, true); },
+        std::chrono::seconds (5)));
+    EXPECT_TRUE (panel.browser.isListening());
+
+    // And a host announced now is listed.
+    Subprocess simulator ({ QUENTARO_HOST_SIM_PATH, "--refresh-ms", "0" });
+    ASSERT_TRUE (simulator.waitForLineContaining ("\"announced\"", std::chrono::seconds (10)));
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return panel.hostModel.getNumRows() > 0 && panel.hostList.isShowing(); },
+        std::chrono::seconds (10)));
     EXPECT_EQ (simulator.terminate (SIGTERM), 0);
 }

@@ -77,6 +77,30 @@ TEST (ConnectPanelLayout, RecentButtonWidthsAndConnectClicks)
             << c.x << " x" << c.clicks;
 }
 
+TEST (ConnectPanelHosts, TheEmptyListSaysWhyNothingIsListed)
+{
+    struct Case
+    {
+        bool network, listening;
+        const char* text;
+    };
+
+    for (auto c : { Case { false, false, "No network: this computer has no IPv4 address - enter an IP address below" },
+             Case { false, true, "No network: this computer has no IPv4 address - enter an IP address below" },
+             Case { true, false,
+                 "Host discovery is not running on this computer (avahi-daemon) - enter an IP address below" },
+             Case { true, true, "No hosts found - enter an IP address below" } })
+        EXPECT_EQ (RemoteConnectPanel::emptyHostsText (c.network, c.listening), c.text)
+            << c.network << " " << c.listening;
+}
+
+TEST_F (ConnectPanel, WithOnlyLoopbackTheEmptyListSaysThereIsNoNetwork)
+{
+    // The tests' private network has loopback only.
+    MainComponent main;
+    EXPECT_EQ (main.connectPanel.emptyLabel.getText(), RemoteConnectPanel::emptyHostsText (false, false));
+}
+
 TEST_F (ConnectPanel, TheListReplacesTheEmptyTextWhenHostsArrive)
 {
     MainComponent main;

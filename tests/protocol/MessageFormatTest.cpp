@@ -32,6 +32,19 @@ TEST (LocalAddress, PrefersTheHostsNetworkThenAnyNonLoopbackAddress)
             << c.host << " from " << c.interfaces.joinIntoString (",");
 }
 
+TEST (LocalAddress, ANetworkIsAnyAddressButLoopbackAndTheUnspecified)
+{
+    struct Case
+    {
+        juce::StringArray interfaces;
+        bool network;
+    };
+
+    for (auto& c : { Case { {}, false }, Case { { "127.0.0.1" }, false }, Case { { "127.0.1.1", "0.0.0.0" }, false },
+             Case { { "127.0.0.1", "10.211.0.1" }, true }, Case { { "192.168.1.7" }, true } })
+        EXPECT_EQ (LocalAddress::hasNetwork (c.interfaces), c.network) << c.interfaces.joinIntoString (",");
+}
+
 TEST (MessageFormat, PositionsAreWrittenLikePrintfG)
 {
     struct Case
