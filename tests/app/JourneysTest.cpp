@@ -4,6 +4,7 @@
 // The page is a native window of its own, so the program's own component state says nothing
 // about what the operator sees. A screenshot of each journey's end goes to the build folder.
 
+#include "app/MainComponent.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "protocol/MessageRecord.h"
@@ -405,6 +406,40 @@ TEST_F (Journeys, TheConnectScreenLeftAloneLetsTheProgramSleep)
     };
 
     EXPECT_TRUE (eventually (quietSecond, 15s)) << lastSecond << " wake-ups in the last second";
+}
+
+TEST_F (Journeys, TheEmptyHostListSaysThatThereIsNoNetwork)
+{
+    // The journeys' network has loopback only: of the three reasons the list can give, the
+    // screen shows the network's. Each is rendered here by the program's own panel, and the
+    // screen is compared with each.
+    const auto listArea = connectLayout.list + connectPanelArea.getPosition();
+    const auto onScreen = shot (listArea);
+
+    MainComponent reference;
+    reference.setSize (1200, 800);
+    const auto difference = [&] (const juce::String& text)
+    {
+        reference.connectPanel.emptyLabel.setText (text, juce::dontSendNotification);
+        const auto rendered = reference.createComponentSnapshot (listArea, true, 1.0f);
+        double sum = 0.0;
+
+        for (int y = 0; y < onScreen.getHeight(); ++y)
+            for (int x = 0; x < onScreen.getWidth(); ++x)
+                sum += std::abs (brightness (onScreen.getPixelAt (x, y)) - brightness (rendered.getPixelAt (x, y)));
+
+        return sum / (onScreen.getWidth() * onScreen.getHeight());
+    };
+
+    const auto noNetwork = difference (RemoteConnectPanel::emptyHostsText (false, false));
+    const auto noDaemon = difference (RemoteConnectPanel::emptyHostsText (true, false));
+    const auto plain = difference (RemoteConnectPanel::emptyHostsText (true, true));
+
+    // Mean brightness differences per pixel of the area (the text covers little of it): the
+    // same text differs by next to nothing, another one by hundreds of times more.
+    EXPECT_LT (noNetwork, 0.05) << "the screen shows the no-network text";
+    EXPECT_GT (noDaemon, 0.2);
+    EXPECT_GT (plain, 0.2);
 }
 
 TEST_F (Journeys, PauseAndPlayKeysReachTheHostWhateverTheModifiers)
