@@ -1,4 +1,4 @@
-#include "QUENTARORemoteApplication.h"
+#include "app/QUENTARORemoteApplication.h"
 
 #include <csignal>
 #include <sys/prctl.h>

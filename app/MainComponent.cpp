@@ -1,12 +1,12 @@
-#include "MainComponent.h"
+#include "app/MainComponent.h"
 
-#include "../lookandfeel/AppData.h"
+#include "app/StatusMessages.h"
+#include "lookandfeel/AppData.h"
+#include "lookandfeel/Palette.h"
+#include "protocol/ConnectionStart.h"
 
 namespace
 {
-const juce::Colour backgroundColour { 0xff09090b };
-const juce::Colour statusGrey { 0xff808080 };
-const juce::Colour mutedText { 0xffa1a1aa };
 const juce::String statusPrefix { "Status : " };
 } // namespace
 
@@ -28,20 +28,35 @@ MainComponent::MainComponent()
     connectPanel.addKeyListener (this);
 
     statusLabel.setFont (juce::FontOptions (15.0f, juce::Font::plain));
-    statusLabel.setText (statusPrefix + "No Connection", juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, statusGrey);
     statusLabel.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (statusLabel);
+    setRemoteStatus (ConnectionStatus::noConnection);
+
+    // The header is only seen once a connection starts.
+    const auto& connecting = StatusMessages::forStatus (ConnectionStatus::connecting);
+    show.setStatus (connecting.text, connecting.colour);
 
     addAndMakeVisible (pinOverlay);
     pinOverlay.setVisible (false);
 
     pinOverlay.onSubmit = [this] (const juce::String& text) { submitRemotePin (text); };
+    pinOverlay.onCancel = [this] { disconnectRemote(); };
     pinOverlay.onVisibilityChange = [this] (bool visible) { show.setPageCovered (visible); };
 
-    addKeyListener (this);
+    connectPanel.onConnect = [this] (const juce::String& ip, const juce::String& name) { connectToHost (ip, name); };
+    connectPanel.onDemo = [this] { startDemo(); };
 
     // The page hands keyboard focus back here (its "keyboardGrab"), so the shortcuts work.
+    show.onKeyboardGrab = [this] { grabKeyboardFocus(); };
+    show.onDisconnectClicked = [this] (bool wasDemo)
+    {
+        showConnectScreen();
+
+        if (! wasDemo)
+            disconnectRemote();
+    };
+
+    addKeyListener (this);
     setWantsKeyboardFocus (true);
 }
 
@@ -59,7 +74,7 @@ MainComponent::~MainComponent()
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (Palette::background);
 }
 
 void MainComponent::resized()
@@ -81,60 +96,28 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (pinOverlay.isVisible())
         return false;
 
-    auto* client = getClient();
-
-    if (! show.isVisible() || client == nullptr)
-        return true;
-
     // Matched on the key code alone: modifiers do not change what a key does. With Shift held,
     // X11 reports the shifted character as the code (">" for ".", "<" for ","), so those count
-    // as the keys the operator pressed.
+    // as the keys the operator pressed. The commands pass the keys' gate (a client, the show
+    // screen); every key is taken either way.
+    using Gate = ShowCommands::Gate;
+    auto& commands = show.commands;
     const auto code = key.getKeyCode();
 
     if (code == juce::KeyPress::rightKey)
-    {
-        if (show.nextCue >= 0 && show.nextCue < show.songCount())
-            show.scrollToCueRow (show.nextCue);
-
-        client->sendPlayNext();
-    }
+        commands.playNext (Gate::keys);
     else if (code == juce::KeyPress::leftKey)
-    {
-        if (show.currentCue > 0)
-            show.scrollToCueRow (show.currentCue - 1);
-
-        client->sendPlayPrev();
-    }
+        commands.playPrev (Gate::keys);
     else if (code == juce::KeyPress::spaceKey)
-    {
-        client->sendStop();
-    }
+        commands.stop (Gate::keys);
     else if (code == juce::KeyPress::upKey)
-    {
-        if (show.nextCue > 0)
-        {
-            const auto n = show.nextCue - 1;
-            show.setNextCue (n);
-            client->sendNextCue (n);
-        }
-    }
+        commands.selectPrev (Gate::keys);
     else if (code == juce::KeyPress::downKey)
-    {
-        if (show.nextCue + 1 < show.songCount())
-        {
-            const auto n = show.nextCue + 1;
-            show.setNextCue (n);
-            client->sendNextCue (n);
-        }
-    }
+        commands.selectNext (Gate::keys);
     else if (code == '.' || code == '>')
-    {
-        client->sendPause();
-    }
+        commands.pause (Gate::keys);
     else if (code == ',' || code == '<')
-    {
-        client->sendPlay();
-    }
+        commands.play (Gate::keys);
 
     return true;
 }
@@ -149,37 +132,68 @@ void MainComponent::timerCallback (int timerID)
     if (client == nullptr)
         return;
 
-    switch (client->connectionState)
+    switch (client->connection.state)
     {
-        case 2:
-            connectPanel.setVisible (false);
-            show.setVisible (true);
-            statusLabel.setVisible (false);
-            return;
+        case ConnectionMachine::State::showLoaded: showShowScreen(); return;
+        case ConnectionMachine::State::waitingForShow: setRemoteStatus (ConnectionStatus::waitingForShow); break;
 
-        case 1: setRemoteStatus ("Waiting for Show Session Load", juce::Colour (0xff22c55e)); break;
-
-        default:
+        case ConnectionMachine::State::searching:
             // While the PIN card is up the host is plainly talking: "PIN required" stays.
             if (! awaitingPin)
-                setRemoteStatus ("Host not found - retrying", juce::Colour (0xffff0000));
+                setRemoteStatus (ConnectionStatus::hostNotFound);
 
             break;
     }
 
     // Until the show screen is up, the next show the host announces is loaded afresh.
     if (! show.isVisible())
-        show.showId = -1;
+        show.state.showId = -1;
+}
+
+void MainComponent::showConnectScreen()
+{
+    connectPanel.setVisible (true);
+    show.setVisible (false);
+    statusLabel.setVisible (true);
+}
+
+void MainComponent::showShowScreen()
+{
+    connectPanel.setVisible (false);
+    show.setVisible (true);
+    statusLabel.setVisible (false);
 }
 
 void MainComponent::setRemoteStatus (const juce::String& text, juce::Colour colour)
 {
-    show.statusText = text;
-    show.statusColour = colour;
-    show.updateHeaderText();
-
+    show.setStatus (text, colour);
     statusLabel.setText (statusPrefix + text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
+}
+
+void MainComponent::setRemoteStatus (ConnectionStatus status)
+{
+    const auto& message = StatusMessages::forStatus (status);
+    setRemoteStatus (message.text, message.colour);
+
+    if (message.headerText != nullptr)
+        show.setStatus (message.headerText, message.headerColour);
+}
+
+void MainComponent::connectToHost (const juce::String& ipAddress, const juce::String& hostName)
+{
+    ConnectionStart::run (remote, hostEvents, ipAddress, connectPanel.sameHostAddresses (ipAddress));
+
+    hostAddress = ipAddress;
+    auto& state = show.state;
+    state.connectAddress = ipAddress;
+    state.connectName = hostName;
+    state.hostName.clear();
+    state.showName.clear();
+
+    setRemoteStatus (ConnectionStatus::connecting);
+    show.setLatency (-1);
+    startTimer (statusPollTimer, statusPollInterval);
 }
 
 void MainComponent::disconnectRemote()
@@ -188,18 +202,24 @@ void MainComponent::disconnectRemote()
     remote.reset();
     stopTimer (statusPollTimer);
 
-    show.connectAddress.clear();
-    show.connectName.clear();
-    show.hostName.clear();
-    show.showName.clear();
+    auto& state = show.state;
+    state.connectAddress.clear();
+    state.connectName.clear();
+    state.hostName.clear();
+    state.showName.clear();
 
-    show.statusText = "No connection";
-    show.statusColour = mutedText;
-    show.updateHeaderText();
+    setRemoteStatus (ConnectionStatus::noConnection);
     show.setLatency (-1);
+}
 
-    statusLabel.setText (statusPrefix + "No Connection", juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, statusGrey);
+void MainComponent::startDemo()
+{
+    pinOverlay.setVisible (false);
+    remote.reset(); // nothing is said to the host
+    stopTimer (statusPollTimer);
+
+    showShowScreen();
+    show.startDemo();
 }
 
 void MainComponent::submitRemotePin (const juce::String& pin)
@@ -220,7 +240,7 @@ void MainComponent::submitRemotePin (const juce::String& pin)
     client->sendRecord (MessageRecord::build (RCType::SubmitPin,
         { { MessageRecord::ip, client->localAddress }, { "Pin", pin.trim() } }));
 
-    setRemoteStatus ("Verifying PIN...", mutedText);
+    setRemoteStatus (ConnectionStatus::verifyingPin);
 
     juce::Timer::callAfterDelay (150,
         [safeThis = juce::WeakReference<MainComponent> (this)]

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "../discovery/RemoteConnectPanel.h"
-#include "../discovery/RemotePinOverlay.h"
-#include "../lookandfeel/MyLookAndFeel.h"
-#include "../protocol/RemoteConnection.h"
-#include "../show/Show.h"
+#include "app/HostEvents.h"
+#include "discovery/RemoteConnectPanel.h"
+#include "discovery/RemotePinOverlay.h"
+#include "lookandfeel/MyLookAndFeel.h"
+#include "protocol/RemoteConnection.h"
+#include "show/Show.h"
 
 /**
     The root of everything inside the main window: the three screens, the connection, the
@@ -27,11 +28,24 @@ public:
         "Status : " followed by the text. */
     void setRemoteStatus (const juce::String& text, juce::Colour colour);
 
+    /** Shows one of the connection's statuses (StatusMessages). */
+    void setRemoteStatus (ConnectionStatus status);
+
+    /** Connects to a host (the connect panel's choice): a new client through the connection
+        start, the host shown in the header, "Connecting..." and the status poll. */
+    void connectToHost (const juce::String& ipAddress, const juce::String& hostName);
+
     /** Ends the connection without changing the screen. */
     void disconnectRemote();
 
     /** Sends the PIN the operator entered, followed 150 ms later by a connection request. */
     void submitRemotePin (const juce::String& pin);
+
+    /** Leaves any connection and shows the built-in demo show. */
+    void startDemo();
+
+    /** The connect screen (connect panel and status line) in front, the show view hidden. */
+    void showConnectScreen();
 
     /** The client of the current connection, or null. */
     RCClient* getClient() const noexcept { return remote != nullptr ? remote->client.get() : nullptr; }
@@ -39,14 +53,17 @@ public:
     static constexpr int statusPollTimer = 2;
     static constexpr int statusPollInterval = 500;
 
-    Show show { *this };
-    RemoteConnectPanel connectPanel { *this };
-    RemotePinOverlay pinOverlay { *this };
+    Show show { [this] { return getClient(); } };
+    RemoteConnectPanel connectPanel;
+    RemotePinOverlay pinOverlay;
+    HostEvents hostEvents { *this };
     std::unique_ptr<RemoteConnection> remote;
     juce::String hostAddress;
     bool awaitingPin = false;
 
 private:
+    void showShowScreen();
+
     MyLookAndFeel lookAndFeel;
 
 public:

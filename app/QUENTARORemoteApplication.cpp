@@ -1,6 +1,6 @@
-#include "QUENTARORemoteApplication.h"
+#include "app/QUENTARORemoteApplication.h"
 
-#include "MainComponent.h"
+#include "app/MainComponent.h"
 
 void QUENTARORemoteApplication::initialise (const juce::String&)
 {

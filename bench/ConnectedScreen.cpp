@@ -1,6 +1,6 @@
-#include "ConnectedScreen.h"
+#include "bench/ConnectedScreen.h"
 
-#include "BenchLoop.h"
+#include "bench/BenchLoop.h"
 
 #include "protocol/ConnectionStart.h"
 #include "tools/host-sim/HostRecords.h"
@@ -50,7 +50,7 @@ bool ConnectedScreen::pageSays (const juce::String& expression, const juce::var&
 
 bool ConnectedScreen::waitForPage()
 {
-    if (mainComponent == nullptr || mainComponent->show.webView == nullptr)
+    if (mainComponent == nullptr || mainComponent->show.page.getWebView() == nullptr)
     {
         std::cout << "  (no web view)" << std::endl;
         return false;
@@ -80,7 +80,7 @@ bool ConnectedScreen::connect (int songs)
 
     auto& m = main();
     player.loadShow (benchShow (songs), 1);
-    ConnectionStart::run (m, "127.0.0.1", "bench");
+    m.connectToHost ("127.0.0.1", "bench");
 
     for (auto& record : HostRecords::announcement ("Bench Host", player))
         host->send (record);

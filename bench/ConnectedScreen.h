@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchHost.h"
+#include "bench/BenchHost.h"
 
 #include "app/MainComponent.h"
 #include "app/QUENTARORemoteApplication.h"
@@ -27,7 +27,7 @@ public:
     bool waitForPage();
 
     MainComponent& main() noexcept { return *mainComponent; }
-    WebUI& page() noexcept { return *mainComponent->show.webView; }
+    WebUI& page() noexcept { return *mainComponent->show.page.getWebView(); }
 
     /** Evaluates an expression in the page and waits for its result. */
     std::optional<juce::var> evaluate (const juce::String& expression);

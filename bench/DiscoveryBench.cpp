@@ -1,8 +1,8 @@
-#include "DiscoveryBench.h"
+#include "bench/DiscoveryBench.h"
 
-#include "BenchFigures.h"
-#include "BenchLoop.h"
-#include "ConnectedScreen.h"
+#include "bench/BenchFigures.h"
+#include "bench/BenchLoop.h"
+#include "bench/ConnectedScreen.h"
 
 #include "support/Subprocess.h"
 

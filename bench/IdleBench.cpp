@@ -1,9 +1,9 @@
-#include "IdleBench.h"
+#include "bench/IdleBench.h"
 
-#include "BenchFigures.h"
-#include "BenchLoop.h"
-#include "ConnectedScreen.h"
-#include "ProcessUsage.h"
+#include "bench/BenchFigures.h"
+#include "bench/BenchLoop.h"
+#include "bench/ConnectedScreen.h"
+#include "bench/ProcessUsage.h"
 
 #include "support/Subprocess.h"
 
@@ -108,9 +108,9 @@ void IdleBench::run (const juce::String& simulatorPath, const juce::String& self
         {
             main.connectPanel.connectToHost ("127.0.0.1", {});
 
-            if (BenchLoop::runUntil ([&] { return main.show.isVisible() && main.show.songCount() > 0; },
+            if (BenchLoop::runUntil ([&] { return main.show.isVisible() && main.show.state.songCount() > 0; },
                     std::chrono::seconds (10))
-                && screen.pageSays ("document.querySelectorAll('[data-cue-row]').length", main.show.songCount()))
+                && screen.pageSays ("document.querySelectorAll('[data-cue-row]').length", main.show.state.songCount()))
             {
                 main.getClient()->sendPlay();
                 const auto startTime = main.show.timeLabel.getText();

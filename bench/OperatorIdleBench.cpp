@@ -1,8 +1,8 @@
-#include "OperatorIdleBench.h"
+#include "bench/OperatorIdleBench.h"
 
-#include "BenchFigures.h"
-#include "ConnectedScreen.h"
-#include "ProcessUsage.h"
+#include "bench/BenchFigures.h"
+#include "bench/ConnectedScreen.h"
+#include "bench/ProcessUsage.h"
 
 #include "discovery/RemoteConnectPanel.h"
 #include "protocol/MessageRecord.h"
@@ -247,7 +247,7 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
     std::this_thread::sleep_for (5s);
     const auto stopped = measureState (program.getPid(), seconds);
 
-    const auto showLayout = Show::computeLayout (1200, 760, 0, 0);
+    const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0);
     XScreen::click (origin + showLayout.header.getCentre()); // the keys go to the program's window
     XScreen::pressKey ("comma");                             // Play
     const auto playing = log.waitFor (RCType::Play, 5s)

@@ -1,4 +1,4 @@
-#include "ProcessUsage.h"
+#include "bench/ProcessUsage.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -7,13 +7,13 @@
 // Run by scripts/run-bench.sh inside a private network namespace with its own X display (the
 // discovery inside scripts/with-avahi.sh), since it binds the real ports and opens windows.
 
-#include "CommandPathBench.h"
-#include "DiscoveryBench.h"
-#include "IdleBench.h"
-#include "OperatorIdleBench.h"
-#include "RefreshBench.h"
-#include "ScreenUpdateBench.h"
-#include "StartupBench.h"
+#include "bench/CommandPathBench.h"
+#include "bench/DiscoveryBench.h"
+#include "bench/IdleBench.h"
+#include "bench/OperatorIdleBench.h"
+#include "bench/RefreshBench.h"
+#include "bench/ScreenUpdateBench.h"
+#include "bench/StartupBench.h"
 
 #include <juce_events/juce_events.h>
 

@@ -74,7 +74,7 @@ std::vector<double> rawUdp (size_t size, int count)
 
 int main()
 {
-    Show::setWebViewsEnabled (false); // the figures are the protocol's, not the page's
+    ShowPage::setWebViewsEnabled (false); // the figures are the protocol's, not the page's
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI messageLoop;
     const int count = juce::SystemStats::getEnvironmentVariable ("QUENTARO_BENCH_COUNT", "10000").getIntValue();
@@ -100,7 +100,7 @@ int main()
 
     juce::DatagramSocket host (false);
     host.bindToPort (9212);
-    ConnectionStart::run (main, "127.0.0.1", "bench");
+    main.connectToHost ("127.0.0.1", "bench");
     auto* client = main.getClient();
     client->stopTimer();
     main.stopTimer (MainComponent::statusPollTimer);

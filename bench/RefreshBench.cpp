@@ -1,9 +1,9 @@
-#include "RefreshBench.h"
+#include "bench/RefreshBench.h"
 
-#include "BenchFigures.h"
-#include "BenchLoop.h"
-#include "ConnectedScreen.h"
-#include "ProcessUsage.h"
+#include "bench/BenchFigures.h"
+#include "bench/BenchLoop.h"
+#include "bench/ConnectedScreen.h"
+#include "bench/ProcessUsage.h"
 
 #include <atomic>
 #include <iostream>

@@ -1,8 +1,8 @@
-#include "ScreenUpdateBench.h"
+#include "bench/ScreenUpdateBench.h"
 
-#include "BenchFigures.h"
-#include "BenchLoop.h"
-#include "ConnectedScreen.h"
+#include "bench/BenchFigures.h"
+#include "bench/BenchLoop.h"
+#include "bench/ConnectedScreen.h"
 
 #include "tools/host-sim/HostRecords.h"
 
@@ -80,8 +80,8 @@ void ScreenUpdateBench::run()
                 statementCue = statement.fromFirstOccurrenceOf ("(", false, false).getIntValue();
             }
 
-            if (show.webView != nullptr)
-                show.webView->evaluateJavascript (statement);
+            if (show.page.getWebView() != nullptr)
+                show.page.getWebView()->evaluateJavascript (statement);
         });
 
     if (auto installed = screen.evaluate (probeScript); ! installed.has_value() || ! (bool) *installed)
@@ -105,7 +105,7 @@ void ScreenUpdateBench::run()
             { { "currentcue", juce::String (cue) }, { "nextcue", juce::String (cue + 1) } }));
 
         if (! BenchLoop::runUntil ([&] { return statementCue == cue; }, std::chrono::seconds (2))
-            || show.nowPlayingCard.getValue() != show.cueText (cue))
+            || show.nowPlayingCard.getValue() != show.state.cueText (cue))
         {
             ++missed;
             continue;

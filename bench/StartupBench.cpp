@@ -1,6 +1,6 @@
-#include "StartupBench.h"
+#include "bench/StartupBench.h"
 
-#include "BenchFigures.h"
+#include "bench/BenchFigures.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -48,6 +48,8 @@ target_include_directories (quentaro_juce SYSTEM
 # would compile the module a second time).
 target_sources (quentaro_juce PRIVATE "${CMAKE_SOURCE_DIR}/protocol/OscPacket.cpp")
 target_compile_definitions (quentaro_juce PRIVATE JUCE_MODULE_AVAILABLE_juce_osc=1)
+# Only for this file: our root as a system path would hide our own headers' warnings from every user.
+set_source_files_properties ("${CMAKE_SOURCE_DIR}/protocol/OscPacket.cpp" PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
 
 set_target_properties (quentaro_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON

@@ -1,4 +1,4 @@
-#include "DnsSdAddressLookup.h"
+#include "discovery/DnsSdAddressLookup.h"
 
 #include <arpa/inet.h>
 #include <cstring>

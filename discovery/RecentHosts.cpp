@@ -1,4 +1,4 @@
-#include "RecentHosts.h"
+#include "discovery/RecentHosts.h"
 
 bool RecentHosts::isLikelyIPv4 (const juce::String& text)
 {

@@ -1,22 +1,14 @@
-#include "RemoteConnectPanel.h"
+#include "discovery/RemoteConnectPanel.h"
 
-#include "../app/MainComponent.h"
-#include "../lookandfeel/AppData.h"
-#include "../lookandfeel/Surface.h"
-#include "../protocol/ConnectionStart.h"
-#include "../protocol/LocalAddress.h"
-#include "RecentHosts.h"
-#include "TextEditorStyle.h"
+#include "discovery/RecentHosts.h"
+#include "discovery/TextEditorStyle.h"
+#include "lookandfeel/AppData.h"
+#include "lookandfeel/Palette.h"
+#include "lookandfeel/Surface.h"
+#include "protocol/LocalAddress.h"
 
 namespace
 {
-const juce::Colour primaryText { 0xfffafafa };
-const juce::Colour secondaryText { 0xffa1a1aa };
-const juce::Colour mutedText { 0xff71717a };
-const juce::Colour outline { 0xff27272a };
-const juce::Colour surface { 0xff18181b };
-const juce::Colour green { 0xff22c55e };
-
 void setLabel (juce::Label& label, const juce::String& text, float height, int style, juce::Colour colour)
 {
     label.setText (text, juce::dontSendNotification);
@@ -68,9 +60,9 @@ void RemoteConnectPanel::HostTableModel::paintListBoxItem (int row, juce::Graphi
 
     auto card = juce::Rectangle<float> (8.5f, 2.5f, juce::jmax (0.0f, (float) width - 17.0f),
         juce::jmax (0.0f, (float) height - 5.0f));
-    g.setColour (selected ? outline : surface);
+    g.setColour (selected ? Palette::outline : Palette::surface);
     g.fillRoundedRectangle (card, 8.0f);
-    g.setColour (outline);
+    g.setColour (Palette::outline);
     g.drawRoundedRectangle (card, 8.0f, 1.0f);
 
     const auto t = width - 44;
@@ -78,29 +70,29 @@ void RemoteConnectPanel::HostTableModel::paintListBoxItem (int row, juce::Graphi
     const auto s = width - 16;
 
     const auto n = juce::jmin (t, (int) (0.36 * s));
-    g.setColour (primaryText);
+    g.setColour (Palette::primaryText);
     g.setFont (juce::FontOptions (14.0f, juce::Font::bold));
     g.drawText (host.serviceName, 22, 2, n, r, juce::Justification::centredLeft, true);
 
     const auto i = juce::jmin (t - n, (int) (0.30 * s));
-    g.setColour (green);
+    g.setColour (Palette::accentGreen);
     g.setFont (juce::FontOptions());
     g.drawText (host.ipAddress, 22 + n, 2, i, r, juce::Justification::centredLeft, true);
 
     const auto p = juce::jmin (t - n - i, (int) (0.12 * s));
-    g.setColour (secondaryText);
+    g.setColour (Palette::secondaryText);
     g.setFont (juce::FontOptions (12.0f, juce::Font::plain));
     g.drawText (juce::String ((int) host.port), 22 + n + i, 2, p, r, juce::Justification::centredLeft, true);
 
     const auto c = juce::jmin (t - n - i - p, 88);
     auto pill = juce::Rectangle<float> ((float) (t - c + 26), 12.0f, (float) juce::jmax (0, c - 8),
         (float) juce::jmax (0, r - 20));
-    g.setColour (green);
+    g.setColour (Palette::accentGreen);
     g.fillRoundedRectangle (pill, pill.getHeight() / 2.0f);
-    g.setColour (juce::Colour (0xff052e16));
+    g.setColour (Palette::onGreenText);
     g.drawText ("Connect", pill.toNearestInt(), juce::Justification::centred, true);
 
-    g.setColour (juce::Colour (0xff36ca6c));
+    g.setColour (Palette::brightGreen);
     g.fillEllipse (14.0f, (float) (r / 2 + 2 - 3), 6.0f, 6.0f);
 }
 
@@ -110,12 +102,12 @@ void RemoteConnectPanel::TableHeader::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    Surface::paintCard (g, Surface::cardArea (w, h), 8.0f, surface, outline);
+    Surface::paintCard (g, Surface::cardArea (w, h), 8.0f, Palette::surface, Palette::outline);
 
     const int widths[] = { (int) (0.36 * w), (int) (0.30 * w), (int) (0.12 * w) };
     const char* titles[] = { "Host", "IP Address", "Port", "" };
 
-    g.setColour (mutedText);
+    g.setColour (Palette::mutedText);
     g.setFont (juce::FontOptions (12.0f, juce::Font::plain));
 
     int x = 16;
@@ -129,7 +121,7 @@ void RemoteConnectPanel::TableHeader::paint (juce::Graphics& g)
 
     if (w - 8 > 8)
     {
-        g.setColour (outline);
+        g.setColour (Palette::outline);
         g.fillRect (8, h - 1, w - 16, 1);
     }
 }
@@ -176,38 +168,39 @@ int RemoteConnectPanel::recentButtonWidth (int preferredTextWidth)
     return preferredTextWidth < 80 ? 96 : juce::jmin (preferredTextWidth, 132) + 16;
 }
 
-RemoteConnectPanel::RemoteConnectPanel (MainComponent& ownerToUse) : mainComponent (ownerToUse)
+RemoteConnectPanel::RemoteConnectPanel()
 {
-    setLabel (titleLabel, "QUENTARO Remote", 22.0f, juce::Font::bold, primaryText);
+    setLabel (titleLabel, "QUENTARO Remote", 22.0f, juce::Font::bold, Palette::primaryText);
     addAndMakeVisible (titleLabel);
 
-    setLabel (subtitleLabel, "Discover QUENTARO hosts on your local network", 12.0f, juce::Font::plain, secondaryText);
+    setLabel (subtitleLabel, "Discover QUENTARO hosts on your local network", 12.0f, juce::Font::plain,
+        Palette::secondaryText);
     addAndMakeVisible (subtitleLabel);
 
     addAndMakeVisible (tableHeader);
 
     hostList.setModel (&hostModel);
-    hostList.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
+    hostList.setColour (juce::ListBox::backgroundColourId, Palette::transparent);
     hostList.setOutlineThickness (0);
     hostList.setRowHeight (52);
     addAndMakeVisible (hostList);
 
-    setLabel (emptyLabel, "No hosts found - enter an IP address below", 12.0f, juce::Font::plain, mutedText);
+    setLabel (emptyLabel, "No hosts found - enter an IP address below", 12.0f, juce::Font::plain, Palette::mutedText);
     emptyLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (emptyLabel);
 
-    setLabel (manualLabel, "Manual connection", 12.0f, juce::Font::plain, secondaryText);
+    setLabel (manualLabel, "Manual connection", 12.0f, juce::Font::plain, Palette::secondaryText);
     addAndMakeVisible (manualLabel);
 
     styleTextEditor (ipEditor);
-    ipEditor.setTextToShowWhenEmpty ("192.168.1.5", mutedText);
+    ipEditor.setTextToShowWhenEmpty ("192.168.1.5", Palette::mutedText);
     ipEditor.setInputRestrictions (15, "0123456789.");
     ipEditor.setJustification (juce::Justification::centredLeft);
     ipEditor.setIndents (12, 10);
     ipEditor.onReturnKey = [this] { connectButton.triggerClick(); };
     addAndMakeVisible (ipEditor);
 
-    setLabel (recentLabel, "Recent", 12.0f, juce::Font::plain, secondaryText);
+    setLabel (recentLabel, "Recent", 12.0f, juce::Font::plain, Palette::secondaryText);
     addAndMakeVisible (recentLabel);
 
     recentIps = RecentHosts::load (AppData::dataFolder());
@@ -217,7 +210,7 @@ RemoteConnectPanel::RemoteConnectPanel (MainComponent& ownerToUse) : mainCompone
 
     rebuildRecentIpButtons();
 
-    setButtonColours (connectButton, green, juce::Colour (0xff16a34a), juce::Colour (0xff052e16));
+    setButtonColours (connectButton, Palette::accentGreen, Palette::pressedGreen, Palette::onGreenText);
     connectButton.onClick = [this]
     {
         auto address = ipEditor.getText().trim();
@@ -225,8 +218,12 @@ RemoteConnectPanel::RemoteConnectPanel (MainComponent& ownerToUse) : mainCompone
     };
     addAndMakeVisible (connectButton);
 
-    setButtonColours (demoButton, juce::Colour (0x00000000), outline, primaryText);
-    demoButton.onClick = [this] { mainComponent.show.startDemo(); };
+    setButtonColours (demoButton, Palette::transparent, Palette::outline, Palette::primaryText);
+    demoButton.onClick = [this]
+    {
+        if (onDemo != nullptr)
+            onDemo();
+    };
     addAndMakeVisible (demoButton);
 
     browser.addChangeListener (this);
@@ -245,13 +242,13 @@ RemoteConnectPanel::~RemoteConnectPanel()
 
 void RemoteConnectPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff09090b));
+    g.fillAll (Palette::background);
 
     auto card = juce::Rectangle<float> (24.0f, 24.0f, (float) juce::jmax (0, getWidth() - 48),
         (float) juce::jmax (0, getHeight() - 48));
-    g.setColour (juce::Colour (0xff151518));
+    g.setColour (Palette::panelBackground);
     g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (outline);
+    g.setColour (Palette::outline);
     g.drawRoundedRectangle (card, 12.0f, 1.0f);
 }
 
@@ -320,7 +317,7 @@ void RemoteConnectPanel::rebuildRecentIpButtons()
     for (auto& address : recentIps)
     {
         auto* button = recentButtons.add (new juce::TextButton (address));
-        setButtonColours (*button, juce::Colour (0x00000000), outline, primaryText);
+        setButtonColours (*button, Palette::transparent, Palette::outline, Palette::primaryText);
         button->onClick = [this, address] { connectToHost (address, {}); };
         addAndMakeVisible (button);
     }
@@ -379,7 +376,8 @@ void RemoteConnectPanel::connectToHost (const juce::String& ipAddress, const juc
     if (RecentHosts::isLikelyIPv4 (ipAddress))
         saveRecentIp (ipAddress);
 
-    ConnectionStart::run (mainComponent, ipAddress, name);
+    if (onConnect != nullptr)
+        onConnect (ipAddress, name);
 }
 
 void RemoteConnectPanel::stopDiscovery()

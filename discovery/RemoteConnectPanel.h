@@ -1,10 +1,8 @@
 #pragma once
 
-#include "RemoteMDNSBrowser.h"
+#include "discovery/RemoteMDNSBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class MainComponent;
 
 /**
     The connect screen: the hosts found on the local network as a list of cards, an address
@@ -51,7 +49,7 @@ public:
     /** A recent button's width from the look and feel's preferred width for its text. */
     static int recentButtonWidth (int preferredTextWidth);
 
-    explicit RemoteConnectPanel (MainComponent& owner);
+    RemoteConnectPanel();
     ~RemoteConnectPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -63,7 +61,13 @@ public:
     void refreshHosts();
     void rebuildRecentIpButtons();
     void saveRecentIp (const juce::String& ipAddress);
+    /** Puts the address in the field and among the recent hosts, then asks for the connection
+        (onConnect) with the host's name, the discovered one where none is given. */
     void connectToHost (const juce::String& ipAddress, const juce::String& hostName);
+
+    /** Called to connect to a host (address, name), and for the demo. Message thread. */
+    std::function<void (const juce::String& ipAddress, const juce::String& hostName)> onConnect;
+    std::function<void()> onDemo;
 
     /** Stops listening to the host browser and stops it; safe to call more than once. */
     void stopDiscovery();
@@ -78,10 +82,6 @@ public:
 
     static constexpr int discoveryCheckMs = 2000;
 
-private:
-    MainComponent& mainComponent;
-
-public:
     RemoteMDNSBrowser browser;
     HostTableModel hostModel { *this };
     TableHeader tableHeader;

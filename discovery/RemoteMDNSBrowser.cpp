@@ -1,6 +1,6 @@
-#include "RemoteMDNSBrowser.h"
+#include "discovery/RemoteMDNSBrowser.h"
 
-#include "DnsSdAddressLookup.h"
+#include "discovery/DnsSdAddressLookup.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

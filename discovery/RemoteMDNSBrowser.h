@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiscoveredHost.h"
+#include "discovery/DiscoveredHost.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,9 +1,9 @@
-#include "RemotePinOverlay.h"
+#include "discovery/RemotePinOverlay.h"
 
-#include "../app/MainComponent.h"
-#include "TextEditorStyle.h"
+#include "discovery/TextEditorStyle.h"
+#include "lookandfeel/Palette.h"
 
-RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToUse)
+RemotePinOverlay::RemotePinOverlay()
 {
     // Nothing beneath the overlay can be clicked while it is shown.
     setInterceptsMouseClicks (true, true);
@@ -13,12 +13,12 @@ RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToU
 
     titleLabel.setText ("Enter host PIN", juce::dontSendNotification);
     titleLabel.setFont (juce::FontOptions (15.0f, juce::Font::bold));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xfffafafa));
+    titleLabel.setColour (juce::Label::textColourId, Palette::primaryText);
     titleLabel.setJustificationType (juce::Justification::centred);
     card.addAndMakeVisible (titleLabel);
 
     errorLabel.setFont (juce::FontOptions (12.0f, juce::Font::plain));
-    errorLabel.setColour (juce::Label::textColourId, juce::Colour (0xffef4444));
+    errorLabel.setColour (juce::Label::textColourId, Palette::errorRed);
     errorLabel.setJustificationType (juce::Justification::centred);
     card.addAndMakeVisible (errorLabel);
 
@@ -29,7 +29,7 @@ RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToU
     pinEditor.setIndents (12, 10);
     pinEditor.setJustification (juce::Justification::centred);
     pinEditor.setFont (juce::FontOptions (24.0f));
-    pinEditor.setTextToShowWhenEmpty ("4 digits", juce::Colour (0xff71717a));
+    pinEditor.setTextToShowWhenEmpty ("4 digits", Palette::mutedText);
     pinEditor.setPasswordCharacter ((juce::juce_wchar) 0x2022);
     pinEditor.onTextChange = [this]
     {
@@ -46,22 +46,24 @@ RemotePinOverlay::RemotePinOverlay (MainComponent& ownerToUse) : owner (ownerToU
     card.addAndMakeVisible (pinEditor);
 
     connectButton.setButtonText ("Connect");
-    connectButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff22c55e));
-    connectButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff16a34a));
-    connectButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff052e16));
-    connectButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff052e16));
+    connectButton.setColour (juce::TextButton::buttonColourId, Palette::accentGreen);
+    connectButton.setColour (juce::TextButton::buttonOnColourId, Palette::pressedGreen);
+    connectButton.setColour (juce::TextButton::textColourOffId, Palette::onGreenText);
+    connectButton.setColour (juce::TextButton::textColourOnId, Palette::onGreenText);
     connectButton.onClick = [this] { submit(); };
     card.addAndMakeVisible (connectButton);
 
     cancelButton.setButtonText ("Cancel");
-    cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
-    cancelButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff27272a));
-    cancelButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffa1a1aa));
-    cancelButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xfffafafa));
+    cancelButton.setColour (juce::TextButton::buttonColourId, Palette::transparent);
+    cancelButton.setColour (juce::TextButton::buttonOnColourId, Palette::outline);
+    cancelButton.setColour (juce::TextButton::textColourOffId, Palette::secondaryText);
+    cancelButton.setColour (juce::TextButton::textColourOnId, Palette::primaryText);
     cancelButton.onClick = [this]
     {
         setVisible (false);
-        owner.disconnectRemote();
+
+        if (onCancel != nullptr)
+            onCancel();
     };
     card.addAndMakeVisible (cancelButton);
 }
@@ -110,14 +112,14 @@ void RemotePinOverlay::resized()
 
 void RemotePinOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x8c000000));
+    g.fillAll (Palette::scrim);
 
     auto box = card.getBounds().toFloat().reduced (0.5f);
     box.setSize (juce::jmax (0.0f, box.getWidth()), juce::jmax (0.0f, box.getHeight()));
 
-    g.setColour (juce::Colour (0xff18181b));
+    g.setColour (Palette::surface);
     g.fillRoundedRectangle (box, 8.0f);
-    g.setColour (juce::Colour (0xff27272a));
+    g.setColour (Palette::outline);
     g.drawRoundedRectangle (box, 8.0f, 1.0f);
 }
 

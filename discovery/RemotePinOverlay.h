@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
-
 /**
     Full-window overlay that asks for the host's four-digit PIN: a dimmed backdrop with a
     centred card. It only collects and filters the digits; sending and the host's answers
@@ -12,7 +10,7 @@ class MainComponent;
 class RemotePinOverlay : public juce::Component
 {
 public:
-    explicit RemotePinOverlay (MainComponent& owner);
+    RemotePinOverlay();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -38,10 +36,9 @@ public:
     /** Called whenever the overlay is shown or hidden (message thread). */
     std::function<void (bool visible)> onVisibilityChange;
 
-private:
-    MainComponent& owner;
+    /** Called when the operator gives up with Cancel, after the overlay has hidden. */
+    std::function<void()> onCancel;
 
-public:
     juce::Component card;
     juce::Label titleLabel;
     juce::Label errorLabel;

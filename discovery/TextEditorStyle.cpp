@@ -1,10 +1,12 @@
-#include "TextEditorStyle.h"
+#include "discovery/TextEditorStyle.h"
+
+#include "lookandfeel/Palette.h"
 
 void styleTextEditor (juce::TextEditor& editor)
 {
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff18181b));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xfffafafa));
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3f3f46));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
+    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
+    editor.setColour (juce::TextEditor::textColourId, Palette::primaryText);
+    editor.setColour (juce::TextEditor::outlineColourId, Palette::raisedOutline);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentGreen);
     editor.setFont (juce::Font (juce::FontOptions()));
 }

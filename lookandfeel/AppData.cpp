@@ -1,4 +1,4 @@
-#include "AppData.h"
+#include "lookandfeel/AppData.h"
 
 const juce::File& AppData::dataFolder()
 {

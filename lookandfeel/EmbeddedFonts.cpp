@@ -1,4 +1,4 @@
-#include "EmbeddedFonts.h"
+#include "lookandfeel/EmbeddedFonts.h"
 
 #include <EmbeddedFontData.h>
 

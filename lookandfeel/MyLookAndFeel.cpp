@@ -1,8 +1,8 @@
-#include "MyLookAndFeel.h"
+#include "lookandfeel/MyLookAndFeel.h"
 
-#include "Surface.h"
+#include "lookandfeel/Surface.h"
 
-#include "EmbeddedFonts.h"
+#include "lookandfeel/EmbeddedFonts.h"
 
 MyLookAndFeel::MyLookAndFeel()
 {

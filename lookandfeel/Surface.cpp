@@ -1,4 +1,4 @@
-#include "Surface.h"
+#include "lookandfeel/Surface.h"
 
 juce::Rectangle<float> Surface::cardArea (int width, int height)
 {

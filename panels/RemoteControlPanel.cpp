@@ -1,16 +1,10 @@
-#include "RemoteControlPanel.h"
+#include "panels/RemoteControlPanel.h"
 
-#include "../lookandfeel/Surface.h"
-
-#include "../app/MainComponent.h"
+#include "lookandfeel/Palette.h"
+#include "lookandfeel/Surface.h"
 
 namespace
 {
-const juce::Colour surface { 0xff18181b };
-const juce::Colour outline { 0xff27272a };
-const juce::Colour pressedGreen { 0xff16a34a };
-const juce::Colour primaryText { 0xfffafafa };
-
 constexpr int margin = 8;
 constexpr int top = 6;
 constexpr int gap = 6;
@@ -20,9 +14,9 @@ constexpr int gap = 6;
 juce::Colour RemoteControlPanel::TouchButton::bodyColour (bool highlighted, bool down)
 {
     if (down)
-        return pressedGreen;
+        return Palette::pressedGreen;
 
-    return highlighted ? outline : surface;
+    return highlighted ? Palette::outline : Palette::surface;
 }
 
 void RemoteControlPanel::TouchButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -32,36 +26,27 @@ void RemoteControlPanel::TouchButton::paintButton (juce::Graphics& g, bool highl
 
     g.setColour (bodyColour (highlighted, down));
     g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (outline);
+    g.setColour (Palette::outline);
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
 
     const auto captionWidth = juce::jmax (0, juce::roundToInt (body.getWidth()) - 8);
     const auto captionHeight = juce::jmax (0, juce::roundToInt (body.getHeight()) - 8);
 
-    g.setColour (primaryText);
+    g.setColour (Palette::primaryText);
     g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
     g.drawFittedText (getButtonText(), { 6, 6, captionWidth, captionHeight }, juce::Justification::centred, 2);
 }
 
 //==============================================================================
-RemoteControlPanel::RemoteControlPanel (MainComponent& ownerToUse) : mainComponent (ownerToUse)
+RemoteControlPanel::RemoteControlPanel (PanelCommands& commandsToUse) : commands (commandsToUse)
 {
-    const auto sendWith = [this] (void (RCClient::*send)())
-    {
-        return [this, send]
-        {
-            if (auto* client = commandClient())
-                (client->*send)();
-        };
-    };
-
-    playButton.onClick = sendWith (&RCClient::sendPlay);
-    pauseButton.onClick = sendWith (&RCClient::sendPause);
-    stopButton.onClick = sendWith (&RCClient::sendStop);
-    selectPrevButton.onClick = [this] { selectPrev(); };
-    selectNextButton.onClick = [this] { selectNext(); };
-    playPrevButton.onClick = [this] { playPrev(); };
-    playNextButton.onClick = [this] { playNext(); };
+    playButton.onClick = [this] { commands.play(); };
+    pauseButton.onClick = [this] { commands.pause(); };
+    stopButton.onClick = [this] { commands.stop(); };
+    selectPrevButton.onClick = [this] { commands.selectPrev(); };
+    selectNextButton.onClick = [this] { commands.selectNext(); };
+    playPrevButton.onClick = [this] { commands.playPrev(); };
+    playNextButton.onClick = [this] { commands.playNext(); };
 
     for (auto* button : buttonsInOrder())
         addAndMakeVisible (button);
@@ -76,7 +61,7 @@ std::array<RemoteControlPanel::TouchButton*, RemoteControlPanel::numButtons> Rem
 //==============================================================================
 void RemoteControlPanel::paint (juce::Graphics& g)
 {
-    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, surface, outline);
+    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, Palette::surface, Palette::outline);
 }
 
 void RemoteControlPanel::resized()
@@ -103,72 +88,4 @@ std::array<juce::Rectangle<int>, RemoteControlPanel::numButtons> RemoteControlPa
         bounds[(size_t) i] = { margin + i * (buttonWidth + gap), top, juce::jmax (0, buttonWidth), buttonHeight };
 
     return bounds;
-}
-
-//==============================================================================
-RCClient* RemoteControlPanel::commandClient() const
-{
-    return mainComponent.show.messageGateOpen() ? mainComponent.getClient() : nullptr;
-}
-
-// Select Prev and Select Next move the next cue here at once (card, page and scroll) and
-// tell the host; the host's CueState answer confirms it later.
-void RemoteControlPanel::selectPrev()
-{
-    auto* client = commandClient();
-    auto& show = mainComponent.show;
-
-    if (client == nullptr || show.nextCue <= 0)
-        return;
-
-    const auto cue = show.nextCue - 1;
-    show.setNextCue (cue);
-    client->sendNextCue (cue);
-}
-
-void RemoteControlPanel::selectNext()
-{
-    auto* client = commandClient();
-    auto& show = mainComponent.show;
-
-    if (client == nullptr)
-        return;
-
-    const auto cue = show.nextCue + 1;
-
-    if (cue >= show.songCount())
-        return;
-
-    show.setNextCue (cue);
-    client->sendNextCue (cue);
-}
-
-// Play Prev and Play Next leave the indices to the host's answer: they only bring the row
-// that is about to play into view, and send the command even when there is no such row.
-void RemoteControlPanel::playPrev()
-{
-    auto* client = commandClient();
-
-    if (client == nullptr)
-        return;
-
-    if (const auto current = mainComponent.show.currentCue; current > 0)
-        mainComponent.show.scrollToCueRow (current - 1);
-
-    client->sendPlayPrev();
-}
-
-void RemoteControlPanel::playNext()
-{
-    auto* client = commandClient();
-
-    if (client == nullptr)
-        return;
-
-    auto& show = mainComponent.show;
-
-    if (const auto next = show.nextCue; next >= 0 && next < show.songCount())
-        show.scrollToCueRow (next);
-
-    client->sendPlayNext();
 }

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "panels/PanelCommands.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
-class MainComponent;
-class RCClient;
-
 /**
     The show screen's row of transport buttons: play, pause, stop, choose the previous or next
-    cue as the next one, play the previous or next cue. Each click goes to the host through the
-    main component's client, and only while no demo runs, a client is live and a show is loaded.
+    cue as the next one, play the previous or next cue. Each click is a command for the show view
+    (PanelCommands), which sends it only while no demo runs, a client is live and a show is loaded.
 
     Message thread only.
 */
@@ -28,7 +27,7 @@ public:
         static juce::Colour bodyColour (bool highlighted, bool down);
     };
 
-    explicit RemoteControlPanel (MainComponent& owner);
+    explicit RemoteControlPanel (PanelCommands& commands);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -40,7 +39,7 @@ public:
     static std::array<juce::Rectangle<int>, numButtons> buttonBounds (int width, int height);
 
 private:
-    MainComponent& mainComponent;
+    PanelCommands& commands;
 
 public:
     TouchButton playButton { "Play" };
@@ -53,14 +52,6 @@ public:
 
 private:
     std::array<TouchButton*, numButtons> buttonsInOrder();
-
-    /** The client when a command may go to the host, null otherwise. */
-    RCClient* commandClient() const;
-
-    void selectPrev();
-    void selectNext();
-    void playPrev();
-    void playNext();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteControlPanel)
 };

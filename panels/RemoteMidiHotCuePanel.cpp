@@ -1,18 +1,12 @@
-#include "RemoteMidiHotCuePanel.h"
+#include "panels/RemoteMidiHotCuePanel.h"
 
-#include "../lookandfeel/Surface.h"
-
-#include "../app/MainComponent.h"
+#include "lookandfeel/Palette.h"
+#include "lookandfeel/Surface.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour surface { 0xff18181b };
-const juce::Colour outline { 0xff27272a };
-const juce::Colour secondaryText { 0xffa1a1aa };
-const juce::Colour mutedText { 0xff71717a };
-const juce::Colour accentGreen { 0xff22c55e };
 } // namespace
 
 //==============================================================================
@@ -80,7 +74,7 @@ RemoteMidiHotCuePanel::GridLayout RemoteMidiHotCuePanel::gridLayout (int cueCoun
 juce::Colour RemoteMidiHotCuePanel::parseColourCode (const juce::String& code)
 {
     if (code.isEmpty())
-        return accentGreen;
+        return Palette::accentGreen;
 
     const auto text = code.startsWithChar ('#') ? code.substring (1) : code;
     auto value = (juce::uint32) text.getHexValue32();
@@ -93,14 +87,14 @@ juce::Colour RemoteMidiHotCuePanel::parseColourCode (const juce::String& code)
             value = (juce::uint32) ("ff" + text).getHexValue32();
 
         if (value < 0x1000000u)
-            value = accentGreen.getARGB();
+            value = Palette::accentGreen.getARGB();
     }
 
     return juce::Colour (value);
 }
 
 //==============================================================================
-RemoteMidiHotCuePanel::RemoteMidiHotCuePanel (MainComponent& ownerToUse) : mainComponent (ownerToUse)
+RemoteMidiHotCuePanel::RemoteMidiHotCuePanel (PanelCommands& commandsToUse) : commands (commandsToUse)
 {
     viewport.setViewedComponent (&gridContent, false);
     viewport.setScrollBarsShown (true, false);
@@ -108,7 +102,7 @@ RemoteMidiHotCuePanel::RemoteMidiHotCuePanel (MainComponent& ownerToUse) : mainC
 
     emptyLabel.setText ("No MIDI Hot Cues in this show", juce::dontSendNotification);
     emptyLabel.setFont (juce::FontOptions (14.0f));
-    emptyLabel.setColour (juce::Label::textColourId, secondaryText);
+    emptyLabel.setColour (juce::Label::textColourId, Palette::secondaryText);
     emptyLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (emptyLabel);
 }
@@ -122,9 +116,9 @@ RemoteMidiHotCuePanel::~RemoteMidiHotCuePanel()
 
 void RemoteMidiHotCuePanel::paint (juce::Graphics& g)
 {
-    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, surface, outline);
+    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, Palette::surface, Palette::outline);
 
-    g.setColour (mutedText);
+    g.setColour (Palette::mutedText);
     g.setFont (juce::FontOptions (12.0f));
     g.drawText ("MIDI Hot Cues", juce::Rectangle<int> (10, 6, 140, 14), juce::Justification::centredLeft, true);
 }
@@ -197,9 +191,6 @@ void RemoteMidiHotCuePanel::rebuildCueGrid()
 
 void RemoteMidiHotCuePanel::fireHotCue (const juce::String& cueName)
 {
-    if (! cuesEnabled || mainComponent.show.demoMode)
-        return;
-
-    if (auto* client = mainComponent.getClient(); client != nullptr && ! client->stopped.load())
-        client->sendRecord (MessageRecord::build (RCType::FireHotCue, { { "cueName", cueName } }));
+    if (cuesEnabled)
+        commands.fireHotCue (cueName);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HotCue.h"
+#include "lookandfeel/Palette.h"
+#include "panels/HotCue.h"
+#include "panels/PanelCommands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class MainComponent;
 
 /**
     The show's MIDI hot cues as a scrolling grid of coloured buttons, up to six a row; pressing
@@ -24,7 +24,7 @@ public:
 
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
-        juce::Colour fillColour { 0xff18181b };
+        juce::Colour fillColour { Palette::surface };
     };
 
     /** Where the grid's cells go for a number of cues and the space the panel gives them. */
@@ -58,7 +58,7 @@ public:
     static juce::Colour parseColourCode (const juce::String& code);
 
     //==============================================================================
-    explicit RemoteMidiHotCuePanel (MainComponent& owner);
+    explicit RemoteMidiHotCuePanel (PanelCommands& commands);
     ~RemoteMidiHotCuePanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -81,7 +81,7 @@ public:
     void fireHotCue (const juce::String& cueName);
 
 private:
-    MainComponent& mainComponent;
+    PanelCommands& commands;
 
 public:
     juce::Viewport viewport;

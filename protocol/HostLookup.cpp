@@ -1,4 +1,4 @@
-#include "HostLookup.h"
+#include "protocol/HostLookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,4 +1,4 @@
-#include "LocalAddress.h"
+#include "protocol/LocalAddress.h"
 
 juce::String LocalAddress::choose (const juce::String& hostAddress, const juce::StringArray& interfaceAddresses)
 {

@@ -1,4 +1,4 @@
-#include "MessageFormat.h"
+#include "protocol/MessageFormat.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "MessageRecord.h"
+#include "protocol/MessageRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // first, before any other header.
 #include <juce_osc/juce_osc.cpp>
 
-#include "OscPacket.h"
+#include "protocol/OscPacket.h"
 
 #include <bitset>
 #include <string>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "MessageRecord.h"
+#include "protocol/ClientLink.h"
+#include "protocol/ClientListener.h"
+#include "protocol/ConnectionMachine.h"
+#include "protocol/MessageRecord.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -9,18 +12,16 @@
 #include <functional>
 #include <memory>
 
-class MainComponent;
-class WebBridge;
-
 /**
     The protocol client: the remote's half of one connection to one host, always held through
-    a std::shared_ptr (the receive path needs the weak self-reference).
+    a std::shared_ptr (the receive path needs the weak self-reference). It reports to the
+    program through its ClientListener and knows nothing of the screens.
 
-    Threads: the client's receiver thread (Receiver) reads each datagram, has OscPacket check
-    it and the framework's decoder read it, and calls oscMessageReceived, which only copies the
-    blob and posts it to the message thread together with a strong reference to the client.
-    Everything else (timer, sends, handlers, construction and tear-down) runs on the message
-    thread, and the last strong reference is always released there.
+    Threads: the link's receiver thread reads each datagram, has OscPacket check it and the
+    framework's decoder read it, and calls oscMessageReceived, which only copies the blob and
+    posts it to the message thread together with a strong reference to the client. Everything
+    else (timer, sends, handlers, construction and tear-down) runs on the message thread, and
+    the last strong reference is always released there.
 */
 class RCClient : public juce::Timer,
                  public std::enable_shared_from_this<RCClient>
@@ -31,16 +32,14 @@ public:
     static constexpr int tickInterval = 100;
     static const juce::String address; // "/quentaro"
 
-    /** Records no real datagram can carry this many rows (a datagram holds at most 65,507
-        bytes); a larger "Size" is read as this many. */
-    static constexpr int maxRows = 65536;
+    static constexpr int maxRows = HostMessages::maxRows;
 
     /** Records waiting for the message thread beyond this many are dropped on arrival: a flood
         of datagrams can neither grow memory without bound nor block the receiver thread, and
         the host's steady traffic (a handful of records a second) never comes near it. */
     static constexpr int maxPendingRecords = 256;
 
-    explicit RCClient (MainComponent& owner);
+    explicit RCClient (ClientListener& listener);
     ~RCClient() override;
 
     /** Ends everything the client does: its timer, its sockets and its receiver thread. Called
@@ -57,7 +56,7 @@ public:
         fuzzing harness both use it. */
     static bool accepts (const juce::OSCMessage& message);
 
-    /** Every 100 ms: connection requests, pings and the liveness check. */
+    /** Every 100 ms: connection requests, pings and the liveness check (ConnectionMachine). */
     void timerCallback() override;
 
     //==============================================================================
@@ -87,30 +86,19 @@ public:
         receiverConnected is set either way. */
     bool connectReceiver();
 
-    /** Opens a fresh sending socket with broadcast permission aimed at the host's port 9212,
-        bound to a port the system chooses. Dotted IPv4 text is used as it is; any other text
-        is looked up on a thread of its own (again after a failure, waiting longer each time),
-        and until it resolves nothing is sent: a lookup never holds up the message thread.
-        Returns false (and keeps no socket) when a socket cannot be opened. */
-    bool openSender (const juce::String& hostText);
-    void closeSender();
-    bool hasSender() const noexcept { return senderOpen; }
-
-    /** The IPv4 address datagrams go to: the text given, or what it resolved to; empty while
-        a lookup is pending. */
-    const juce::String& getHostAddress() const noexcept { return hostAddress; }
-
-    /** Other addresses the same host was found under by discovery: datagrams from them belong
-        to the connection too. Message thread. */
-    void setOtherHostAddresses (const juce::StringArray& addresses);
-
-    /** Whether a datagram from this IPv4 address comes from the host the client talks to (from
-        any port: a host may answer from another one). Nothing is taken before the host's
-        address is known. Any thread. */
-    bool acceptsSource (const juce::String& senderAddress) const;
+    /** Opens a fresh sending socket aimed at the host's port 9212 (ClientLink::openSender). */
+    bool openSender (const juce::String& hostText) { return link.openSender (hostText, hostPort); }
+    void closeSender() { link.closeSender(); }
+    bool hasSender() const noexcept { return link.hasSender(); }
+    const juce::String& getHostAddress() const noexcept { return link.getHostAddress(); }
+    void setOtherHostAddresses (const juce::StringArray& addresses) { link.setOtherHostAddresses (addresses); }
+    bool acceptsSource (const juce::String& senderAddress) const { return link.acceptsSource (senderAddress); }
 
     /** Datagrams dropped on arrival because they came from anywhere but the host. */
-    std::atomic<int> strangerDatagrams { 0 };
+    int strangerDatagrams() const noexcept { return link.strangerDatagrams.load(); }
+
+    /** The connection's state: 0 searching, 1 waiting for a show, 2 a show loaded. */
+    int connectionState() const noexcept { return (int) connection.state; }
 
     /** Now, in whole seconds since 1970 (replaceable so tests need not wait for real seconds). */
     std::function<juce::int32()> clock = [] { return (juce::int32) std::time (nullptr); };
@@ -121,60 +109,29 @@ public:
     juce::uint32 lastRecordMs = 0; // when the last record of any kind arrived (message thread)
 
     //==============================================================================
-    WebBridge* webBrowser = nullptr;
+    ConnectionMachine connection;
     bool positionDragging = false;
-    juce::OSCSender sender;
-    int connectionState = 0;
-    juce::int32 livenessDeadline = 0;
     std::atomic<bool> stopped { false };
     bool receiverConnected = false;
-    int pingTicks = 0;
-    int registerTicks = 0;
     juce::uint32 lastPingTime = 0;
     juce::String localAddress;
-    bool pinPending = false;
 
 private:
     struct PostedRecord;
-    class Receiver;
 
     static void releaseOnMessageThread (std::shared_ptr<RCClient> client);
 
-    /** Whether the main component still holds this client as its connection (message thread). */
-    bool isOwnersClient() const;
+    /** Whether the listener still holds this client as its connection (message thread). */
+    bool isCurrent() const;
 
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
-    void refreshLiveness();
-    void lookUpHost (const juce::String& hostText, int failures);
-
-    void setHostAddress (const juce::String& newAddress);
-
-    juce::String hostAddress;
-    int lookupGeneration = 0; // lookups of an earlier openSender report to nobody
-
-    // Where datagrams are taken from: written on the message thread, read on the receiver thread.
-    juce::StringArray otherHostAddresses;
-    mutable juce::CriticalSection sourcesLock;
-    juce::StringArray acceptedSources;
-
-    void handlePinRequired();
-    void handlePinRejected();
-    void handleHostDisconnect();
-
     void handleShowInfo (const juce::ValueTree& record);
-    void handleCueState (const juce::ValueTree& record);
-    void handleTransportState (const juce::ValueTree& record);
-    void handleCueTable (const juce::ValueTree& record);
-    void handleMarkerLoopState (const juce::ValueTree& record);
-    void handleHotCueList (const juce::ValueTree& record);
-    void handlePong (const juce::ValueTree& record);
 
-    MainComponent& owner;
+    ClientListener& listener;
     std::atomic<int> pendingRecords { 0 };
-    bool senderOpen = false;
 
-    // Last, so that it goes first: its thread stops before anything it reaches goes.
-    std::unique_ptr<Receiver> receiver;
+    // Last, so that it goes first: its receiver thread stops before anything it reaches goes.
+    ClientLink link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RCClient)
 };

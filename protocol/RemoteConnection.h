@@ -1,10 +1,8 @@
 #pragma once
 
-#include "RCClient.h"
+#include "protocol/RCClient.h"
 
-class MainComponent;
-
-/** The record that the main component's `remote` owns while a connection is made or held.
+/** The record that the program's `remote` owns while a connection is made or held.
     Destroying it releases the client; the client's tear-down follows at once, or after the
     receive calls still queued for it have run (message thread). */
 struct RemoteConnection
@@ -17,6 +15,6 @@ struct RemoteConnection
             client->stop();
     }
 
-    MainComponent* owner = nullptr;
+    ClientListener* owner = nullptr;
     std::shared_ptr<RCClient> client;
 };

@@ -1,4 +1,4 @@
-#include "SiteArchive.h"
+#include "show/SiteArchive.h"
 
 #include <SiteArchiveData.h>
 

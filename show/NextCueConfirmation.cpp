@@ -1,4 +1,4 @@
-#include "NextCueConfirmation.h"
+#include "show/NextCueConfirmation.h"
 
 void NextCueConfirmation::sent (int cue, juce::uint32 nowMs)
 {

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "../app/StatusCard.h"
-#include "../panels/RemoteControlPanel.h"
-#include "../panels/RemoteMidiHotCuePanel.h"
-#include "NextCueConfirmation.h"
-#include "WebBridge.h"
-#include "WebUI.h"
+#include "lookandfeel/Palette.h"
+#include "panels/RemoteControlPanel.h"
+#include "panels/RemoteMidiHotCuePanel.h"
+#include "show/ShowCommands.h"
+#include "show/ShowHeader.h"
+#include "show/ShowLayout.h"
+#include "show/ShowPage.h"
+#include "show/ShowState.h"
+#include "show/StatusCard.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-class MainComponent;
-
 /**
-    The show screen and the owner of the show state: a header with status, latency and the
-    disconnect button; the Show, Now Playing and Next Cue cards; the page; the transport row;
-    the MIDI hot-cue panel sliding in above the transport buttons; and the Show and MIDI tabs.
-    It also runs the built-in demo show.
+    The show screen and the owner of the show state: the header (ShowHeader); the Show, Now
+    Playing and Next Cue cards; the page (ShowPage); the transport row; the MIDI hot-cue panel
+    sliding in above the transport buttons; and the Show and MIDI tabs. Every command given on
+    it goes through its ShowCommands; the demo is DemoShow's.
 
     Message thread only.
 */
@@ -23,13 +24,10 @@ class Show : public juce::Component,
              private juce::Timer
 {
 public:
-    struct Song
-    {
-        int id = 0;
-        juce::String name;
-    };
+    using Song = ShowState::Song;
 
-    explicit Show (MainComponent& owner);
+    /** clientSource gives the client of the current connection, or null. */
+    explicit Show (ShowCommands::ClientSource clientSource);
     ~Show() override;
 
     void paint (juce::Graphics& g) override;
@@ -41,17 +39,16 @@ public:
     void setPageCovered (bool covered);
 
     //==============================================================================
-    // Show state
+    // The host's show
     void setHostName (const juce::String& name);
     void setShowName (const juce::String& name);
     void loadShow (int newShowId, const juce::String& newShowName, std::vector<Song> newSongs);
-    void applyCueState (int current, int next);
-    void setNextCue (int cue);
-    int songCount() const noexcept { return (int) songs.size(); }
 
-    /** "n - name" for a cue of the song list, "-" otherwise. */
-    juce::String cueText (int cue) const;
-    juce::String songName (int cue) const;
+    /** The host's cue state: cards, the page's rows, the scroll and the next cue's title. */
+    void applyCueState (int current, int next);
+
+    /** Shows a next cue: card, page and scroll. */
+    void setNextCue (int cue);
 
     /** Scrolls the page's row of a cue into view (nothing for a negative cue or without a page). */
     void scrollToCueRow (int cue);
@@ -69,138 +66,83 @@ public:
     void hostTick (juce::uint32 nowMs, juce::uint32 silentMs);
     void setHostSilence (juce::uint32 silentMs);
 
-    /** "No reply for N s". */
-    static juce::String silenceText (int seconds);
-
     static constexpr juce::uint32 silenceShownAfterMs = 2000;
-    static constexpr juce::uint32 silenceColour = 0xfffbbf24;
-    static constexpr juce::uint32 notTakenColour = 0xffef4444;
     static constexpr float dimmedAlpha = 0.4f;
-    static constexpr int silenceTextWidth = 140; // "No reply for 99 s" in the header's font
 
     //==============================================================================
-    // Display
-    void updateHeaderText();
-    void setLatency (int milliseconds);
-    void updateTabButtons();
+    /** Shows a status in the header. */
+    void setStatus (const juce::String& text, juce::Colour colour) { header.setStatus (text, colour); }
+    void setLatency (int milliseconds) { header.setLatency (milliseconds); }
 
     /** The show view's part of a disconnect by the host. */
     void resetSession();
 
+    /** The cards show "-", the time and the slider zero. */
+    void clearDisplay();
+
+    void setControlsEnabled (bool enabled);
+
     //==============================================================================
-    // The demo show
+    // The demo show (DemoShow)
     void startDemo();
-    void applyDemoTableToWeb();
     void exitDemo();
 
-    /** The demo's show document: 16 songs with five markers each. */
-    static juce::String demoShowDocument();
-
     //==============================================================================
-    struct Layout
-    {
-        juce::Rectangle<int> showTab, midiTab, header, latency, disconnect;
-        juce::Rectangle<int> showCard, nowPlayingCard, nextCueCard;
-        juce::Rectangle<int> controlPanel, hotCuePanel, slider, time, webView;
-        int contentHeight = 0;
-    };
-
-    /** Where everything goes for a size and the hot-cue panel's current slot. */
-    static Layout computeLayout (int width, int height, int panelHeight, int panelSlideOffset);
-
-    /** One 16 ms step of the hot-cue panel's slide; returns whether anything still moves. */
-    static bool animationStep (int& height, int target, int& slideOffset, bool midiShown);
-
-    /** The hot-cue panel's height when the MIDI tab opens over a content area. */
-    static int midiPanelTarget (int contentHeight);
-
     void showMidiTab();
     void showShowTab();
+    void updateTabButtons();
 
     void stopAnimation() { stopTimer(); }
     bool isAnimating() const { return isTimerRunning(); }
-    void destroyWebView();
+    void destroyWebView() { page.destroy(); }
 
     /** The page bridge, or null while the show view has no page to talk to. */
-    WebBridge* getWebBrowser() noexcept { return bridge.isAttached() ? &bridge : nullptr; }
-    WebBridge& getBridge() noexcept { return bridge; }
-
-    /** The page's native functions, registered in this order. */
-    juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options);
+    WebBridge* getWebBrowser() noexcept { return page.bridge.isAttached() ? &page.bridge : nullptr; }
+    WebBridge& getBridge() noexcept { return page.bridge; }
 
     /** True when a command may go to the host: no demo, a live client and a loaded show. */
-    bool messageGateOpen() const;
+    bool messageGateOpen() const { return commands.gateOpen(); }
 
-    /** A native function's argument as an integer: its text, then the leading-decimal parse;
-        a missing argument is 0. */
-    static int argumentAsInt (const juce::Array<juce::var>& args, int index);
+    /** The page's native functions, registered in this order (PageFunctions). */
+    juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options);
 
-    /** Whether show views create their web view (only test programs without a display turn it
-        off, before any show view exists). */
-    static void setWebViewsEnabled (bool enabled);
+    /** Called when the page hands the keyboard back ("keyboardGrab"). */
+    std::function<void()> onKeyboardGrab;
+
+    /** Called when the operator leaves the show screen with Disconnect or Exit Demo, after the
+        view has let go of the demo. */
+    std::function<void (bool wasDemo)> onDisconnectClicked;
 
     //==============================================================================
-    bool demoMode = false;
-    std::vector<Song> songs;
-
-private:
-    WebBridge bridge;
-
-public:
-    std::unique_ptr<WebUI> webView;
-    RemoteControlPanel controlPanel;
-    RemoteMidiHotCuePanel hotCuePanel;
-    int currentCue = -1;
-    int nextCue = 0;
-    juce::String currentCueName, nextCueName;
-    int showId = -1;
+    ShowState state;
+    ShowCommands commands;
+    ShowHeader header { state };
+    ShowPage page;
+    RemoteControlPanel controlPanel { commands };
+    RemoteMidiHotCuePanel hotCuePanel { commands };
     juce::Slider positionSlider;
     juce::Label timeLabel;
-    juce::TextButton disconnectButton { "Disconnect" };
 
-    int hostNextCue = 0;   // the next cue the host last named (the operator may have chosen another)
-    int silentSeconds = 0; // whole seconds of silence shown, 0 while the host is heard
+    juce::TextButton showTabButton { "Show" };
+    juce::TextButton midiTabButton { "MIDI" };
+    RemoteUI::StatusCard showCard { "Show", Palette::accentGreen };
+    RemoteUI::StatusCard nowPlayingCard { "Now Playing", Palette::sky };
+    RemoteUI::StatusCard nextCueCard { "Next Cue", Palette::amber };
 
-private:
-    void updateNextCueTitle (juce::uint32 nowMs);
-    juce::uint32 clockNow() const;
-    void showLatencyText();
-
-    MainComponent& owner;
-    NextCueConfirmation nextCueConfirmation;
-    juce::String latencyText { "-- ms" };
-    juce::Colour latencyColour;
-    bool pageCovered = false;
-    bool pageReady = false; // the page has loaded and said so ("window.onload")
-    int webViewRestarts = 0;
-    juce::uint32 lastWebViewRestart = 0;
-
-public:
     bool midiPanelShown = false;
     int panelHeight = 0;
     int panelTargetHeight = 0;
     int panelSlideOffset = 0;
     int contentHeight = 0;
 
-    juce::String statusText { "Connecting..." };
-    juce::Colour statusColour { 0xffa1a1aa };
-    juce::String connectAddress, connectName, hostName, showName;
-
-    juce::TextButton showTabButton { "Show" };
-    juce::TextButton midiTabButton { "MIDI" };
-    RemoteUI::StatusCard showCard { "Show", juce::Colour (0xff22c55e) };
-    RemoteUI::StatusCard nowPlayingCard { "Now Playing", juce::Colour (0xff38bdf8) };
-    RemoteUI::StatusCard nextCueCard { "Next Cue", juce::Colour (0xfffbbf24) };
-    juce::Label headerLabel, latencyLabel;
-
 private:
     void timerCallback() override;
-    void createWebView();
-    void webEngineEnded();
-    void pageLoaded();
     void placePage();
-    void setDisconnectButtonText (const juce::String& text);
-    void setControlsEnabled (bool enabled);
+    void updateNextCueTitle (juce::uint32 nowMs);
+    juce::uint32 clockNow() const;
+
+    ShowCommands::ClientSource getClient;
+    bool pageCovered = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Show)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Show)

@@ -1,4 +1,4 @@
-#include "WebBridge.h"
+#include "show/WebBridge.h"
 
 #include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "WebUI.h"
+#include "show/WebUI.h"
 
-#include "SiteArchive.h"
+#include "show/SiteArchive.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 const juce::Rectangle<int> connectPanelArea { 190, 140, 820, 520 }; // centred in 1200 x 800
 const auto connectLayout = RemoteConnectPanel::computeLayout (820, 520, false);
 const auto connectLayoutWithRecent = RemoteConnectPanel::computeLayout (820, 520, true);
-const auto showLayout = Show::computeLayout (1200, 760, 0, 0); // above the 40 px status strip
+const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0); // above the 40 px status strip
 const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
 
 /** Polls outside state (another process, the X server) until it holds or the deadline passes. */

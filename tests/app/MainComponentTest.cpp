@@ -21,8 +21,8 @@ juce::Colour statusColour (const MainComponent& main)
 RCClient& attachClient (MainComponent& main)
 {
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->owner = &main;
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->owner = &main.hostEvents;
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     main.remote->client->localAddress = "127.0.0.1";
     EXPECT_TRUE (main.remote->client->openSender ("127.0.0.1"));
     return *main.remote->client;
@@ -91,8 +91,8 @@ TEST (MainComponent, StatusGoesToTheLineAndTheShowHeader)
 
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connected");
     EXPECT_EQ (statusColour (main), juce::Colour (0xff22c55e));
-    EXPECT_EQ (main.show.statusText, "Connected");
-    EXPECT_EQ (main.show.statusColour, juce::Colour (0xff22c55e));
+    EXPECT_EQ (main.show.header.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusColour, juce::Colour (0xff22c55e));
 }
 
 TEST (MainComponentPin, WrongLengthsAreRefusedLocally)
@@ -182,23 +182,23 @@ TEST (MainComponentPoll, ReportsTheClientStateAndBringsUpTheShowScreen)
 {
     MainComponent main;
     auto& client = attachClient (main);
-    main.show.showId = 12;
+    main.show.state.showId = 12;
     main.startTimer (MainComponent::statusPollTimer, MainComponent::statusPollInterval);
 
-    client.connectionState = 1;
+    client.connection.state = (ConnectionMachine::State) 1;
     ASSERT_TRUE (
         MessageLoop::runUntil ([&] { return main.statusLabel.getText() == "Status : Waiting for Show Session Load"; },
             std::chrono::milliseconds (1500)));
     EXPECT_EQ (statusColour (main), juce::Colour (0xff22c55e));
-    EXPECT_EQ (main.show.showId, -1);
+    EXPECT_EQ (main.show.state.showId, -1);
 
-    client.connectionState = 0;
+    client.connection.state = (ConnectionMachine::State) 0;
     ASSERT_TRUE (
         MessageLoop::runUntil ([&] { return main.statusLabel.getText() == "Status : Host not found - retrying"; },
             std::chrono::milliseconds (1500)));
     EXPECT_EQ (statusColour (main), juce::Colour (0xffff0000));
 
-    client.connectionState = 2;
+    client.connection.state = (ConnectionMachine::State) 2;
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.isVisible(); }, std::chrono::milliseconds (1500)));
     EXPECT_FALSE (main.connectPanel.isVisible());
     EXPECT_FALSE (main.statusLabel.isVisible());
@@ -213,10 +213,10 @@ TEST (MainComponentDisconnect, DropsTheConnectionAndResetsTheTextsButNotTheScree
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
     main.pinOverlay.setVisible (true);
-    main.show.connectAddress = "10.0.0.9";
-    main.show.connectName = "Stage";
-    main.show.hostName = "Stage Mac";
-    main.show.showName = "Gala";
+    main.show.state.connectAddress = "10.0.0.9";
+    main.show.state.connectName = "Stage";
+    main.show.state.hostName = "Stage Mac";
+    main.show.state.showName = "Gala";
     main.show.setLatency (12);
     main.setRemoteStatus ("Connected", juce::Colour (0xff22c55e));
 
@@ -227,11 +227,11 @@ TEST (MainComponentDisconnect, DropsTheConnectionAndResetsTheTextsButNotTheScree
     EXPECT_FALSE (main.pinOverlay.isVisible());
     EXPECT_TRUE (main.show.isVisible());
     EXPECT_FALSE (main.connectPanel.isVisible());
-    EXPECT_TRUE (main.show.connectAddress.isEmpty() && main.show.connectName.isEmpty());
-    EXPECT_TRUE (main.show.hostName.isEmpty() && main.show.showName.isEmpty());
-    EXPECT_EQ (main.show.statusText, "No connection");
-    EXPECT_EQ (main.show.statusColour, juce::Colour (0xffa1a1aa));
-    EXPECT_EQ (main.show.latencyLabel.getText(), "-- ms");
+    EXPECT_TRUE (main.show.state.connectAddress.isEmpty() && main.show.state.connectName.isEmpty());
+    EXPECT_TRUE (main.show.state.hostName.isEmpty() && main.show.state.showName.isEmpty());
+    EXPECT_EQ (main.show.header.statusText, "No connection");
+    EXPECT_EQ (main.show.header.statusColour, juce::Colour (0xffa1a1aa));
+    EXPECT_EQ (main.show.header.latencyLabel.getText(), "-- ms");
     EXPECT_EQ (main.statusLabel.getText(), "Status : No Connection");
     EXPECT_EQ (statusColour (main), statusGrey);
 }

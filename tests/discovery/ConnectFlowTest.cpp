@@ -79,7 +79,7 @@ TEST (ConnectFlow, DiscoveredHostPinAndRecentAddress)
             clickAndWait ({ list.getRight() - 50, list.getY() + 26 }, [&] { return main.pinOverlay.isVisible(); });
 
     ASSERT_TRUE (overlayShown);
-    EXPECT_EQ (main.show.connectName, serviceName);
+    EXPECT_EQ (main.show.state.connectName, serviceName);
     EXPECT_EQ (main.hostAddress, hostAddress);
     EXPECT_EQ (main.statusLabel.getText(), "Status : PIN required");
 
@@ -94,7 +94,7 @@ TEST (ConnectFlow, DiscoveredHostPinAndRecentAddress)
     ASSERT_TRUE (clickAndWait (connect, [&] { return main.show.isVisible(); }));
     EXPECT_FALSE (main.pinOverlay.isVisible());
     EXPECT_FALSE (main.connectPanel.isVisible());
-    EXPECT_EQ (main.show.hostName, "QUENTARO Sim");
+    EXPECT_EQ (main.show.state.hostName, "QUENTARO Sim");
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (RecentHosts::getRecentIpsFile (AppData::dataFolder()).loadFileAsData (bytes));

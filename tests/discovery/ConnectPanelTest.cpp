@@ -181,7 +181,7 @@ TEST_F (ConnectPanel, ConnectingRecordsPlausibleAddressesAndStartsTheConnection)
     panel.ipEditor.setText ("127.0.0.1", false);
     panel.ipEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.remote != nullptr; }));
-    EXPECT_EQ (main.show.connectName, "Stage");
+    EXPECT_EQ (main.show.state.connectName, "Stage");
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connecting...");
     EXPECT_EQ (panel.recentIps, juce::StringArray ("127.0.0.1"));
     EXPECT_EQ (recentFileBytes(), juce::MemoryBlock ("127.0.0.1", 9));
@@ -206,7 +206,7 @@ TEST_F (ConnectPanel, ConnectingRecordsPlausibleAddressesAndStartsTheConnection)
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return panel.recentButtons.size() == 2; }));
     panel.recentButtons[1]->triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.hostAddress == "127.0.0.1"; }));
-    EXPECT_EQ (main.show.connectName, "Stage");
+    EXPECT_EQ (main.show.state.connectName, "Stage");
     EXPECT_EQ (recentFileBytes(), juce::MemoryBlock ("127.0.0.1\r\n10.0.0.7", 19));
 
     // The next start loads the list and shows the newest address in the field.

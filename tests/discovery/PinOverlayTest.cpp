@@ -115,7 +115,7 @@ TEST (PinOverlay, ReturnAndConnectSubmitTheTrimmedTextAndCancelDisconnects)
     EXPECT_TRUE (main.pinOverlay.isVisible());
 
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     main.pinOverlay.cancelButton.triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.remote == nullptr; }));
     EXPECT_FALSE (main.pinOverlay.isVisible());

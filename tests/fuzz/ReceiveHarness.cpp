@@ -28,7 +28,7 @@ bool isKnownStatement (const juce::String& statement)
 ReceiveHarness::ReceiveHarness()
 {
     // No web view: the bridge hands its statements to the recorder below instead.
-    Show::setWebViewsEnabled (false);
+    ShowPage::setWebViewsEnabled (false);
     main = std::make_unique<MainComponent>();
 
     // Discovery has nothing to do with receiving, and its thread would only add noise.
@@ -111,10 +111,9 @@ void ReceiveHarness::startSession()
     // A fresh client, set up as ConnectionStart sets one up but without a receiving socket (its
     // sender only gives it the host's address); the previous one goes first.
     main->remote = std::make_unique<RemoteConnection>();
-    main->remote->owner = main.get();
-    auto client = std::make_shared<RCClient> (*main);
+    main->remote->owner = &main->hostEvents;
+    auto client = std::make_shared<RCClient> (main->hostEvents);
     main->remote->client = client;
-    client->webBrowser = show.getWebBrowser();
     client->localAddress = "127.0.0.1";
     client->openSender ("127.0.0.1");
     client->clock = [] { return (juce::int32) 1700000000; };

@@ -41,19 +41,20 @@ TEST (FuzzReceiveSeeds, EachDatagramReachesItsHandler)
     };
 
     const Case cases[] = {
-        { "show-info", [&] { return show.showName == "Summer Night Concert" && show.songCount() == 4; } },
-        { "show-info-no-show", [&] { return main.getClient()->connectionState == 1 && show.showName.isEmpty(); } },
+        { "show-info", [&] { return show.state.showName == "Summer Night Concert" && show.state.songCount() == 4; } },
+        { "show-info-no-show",
+            [&] { return main.getClient()->connectionState() == 1 && show.state.showName.isEmpty(); } },
         { "cue-table", [&] { return hasStatement (harness, "native_setTableData(["); } },
-        { "cue-state", [&] { return show.currentCue == 2 && show.nowPlayingCard.getValue() == "2 - Song 2"; } },
+        { "cue-state", [&] { return show.state.currentCue == 2 && show.nowPlayingCard.getValue() == "2 - Song 2"; } },
         { "transport-state", [&] { return show.timeLabel.getText() == "00:01:52:08"; } },
         { "marker-loop-state", [&] { return harness.statements().contains ("setCurrentMarkerLoop(0, 2, 1);"); } },
         { "hot-cue-list",
             [&] { return show.hotCuePanel.getHotCues().size() == 7 && show.hotCuePanel.cueButtons.size() == 7; } },
-        { "pong", [&] { return show.latencyLabel.getText() != "-- ms"; } },
+        { "pong", [&] { return show.header.latencyLabel.getText() != "-- ms"; } },
         { "pin-required", [&] { return main.awaitingPin && main.pinOverlay.isVisible(); } },
         { "pin-rejected", [&] { return main.pinOverlay.errorLabel.getText() == "Incorrect PIN. Try again."; } },
         { "host-disconnect", [&] { return main.getClient() == nullptr && main.connectPanel.isVisible(); } },
-        { "cue-state-to-a-pattern", [&] { return show.currentCue == 1; } },
+        { "cue-state-to-a-pattern", [&] { return show.state.currentCue == 1; } },
     };
 
     for (auto& c : cases)
@@ -66,8 +67,8 @@ TEST (FuzzReceiveSeeds, EachDatagramReachesItsHandler)
     // The next datagram meets the loaded show again, whatever the last one did.
     const auto pong = seedBytes ("pong");
     harness.receive (pong.getData(), pong.getSize());
-    EXPECT_EQ (show.showName, ReceiveHarness::loadedShowName);
-    EXPECT_EQ (show.songCount(), ReceiveHarness::loadedSongs);
+    EXPECT_EQ (show.state.showName, ReceiveHarness::loadedShowName);
+    EXPECT_EQ (show.state.songCount(), ReceiveHarness::loadedSongs);
     EXPECT_EQ ((int) show.hotCuePanel.cueButtons.size(), ReceiveHarness::loadedHotCues);
     EXPECT_NE (main.getClient(), nullptr);
 

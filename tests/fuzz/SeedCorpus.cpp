@@ -1,4 +1,5 @@
 #include "SeedCorpus.h"
+#include "show/DemoShow.h"
 
 #include "protocol/MessageRecord.h"
 #include "protocol/OscPacket.h"
@@ -76,7 +77,7 @@ std::vector<SeedCorpus::Seed> SeedCorpus::receiveSeeds()
             MessageRecord::build (RCType::ShowInfo, { { "HostName", "FOH MacBook Pro" }, { "ShowID", "-1" } })),
         datagram ("cue-table",
             MessageRecord::build (RCType::CueTable,
-                { { "json", Show::demoShowDocument() }, { "currentcue", "1" }, { "nextcue", "2" } })),
+                { { "json", DemoShow::showDocument() }, { "currentcue", "1" }, { "nextcue", "2" } })),
         datagram ("cue-state", MessageRecord::build (RCType::CueState, { { "currentcue", "2" }, { "nextcue", "0" } })),
         datagram ("transport-state",
             MessageRecord::build (RCType::TransportState,

@@ -32,13 +32,13 @@ protected:
 
     void setCues (int current, int next)
     {
-        main.show.currentCue = current;
-        main.show.nextCue = next;
+        main.show.state.currentCue = current;
+        main.show.state.nextCue = next;
     }
 
     void click (Button button) { (panel.*button).onClick(); }
 
-    RemoteControlPanel panel { main };
+    RemoteControlPanel panel { main.show.commands };
 };
 
 juce::Colour centreOf (juce::Button& button, juce::Button::ButtonState state)
@@ -97,8 +97,8 @@ TEST_F (ControlPanel, EachButtonSendsItsCommandAndMovesThePageAsItsRuleSays)
             EXPECT_EQ (MessageRecord::text (records[0], "ID"), c.sentId);
         }
 
-        EXPECT_EQ (main.show.nextCue, c.nextAfter);
-        EXPECT_EQ (main.show.currentCue, c.current);
+        EXPECT_EQ (main.show.state.nextCue, c.nextAfter);
+        EXPECT_EQ (main.show.state.currentCue, c.current);
         EXPECT_EQ (statements, c.page);
     }
 }
@@ -106,8 +106,8 @@ TEST_F (ControlPanel, EachButtonSendsItsCommandAndMovesThePageAsItsRuleSays)
 TEST_F (ControlPanel, NoButtonActsDuringTheDemoWithoutAShowOrWithoutAClient)
 {
     const std::pair<const char*, std::function<void()>> closedGates[] = {
-        { "demo", [this] { main.show.demoMode = true; } },
-        { "no show", [this] { main.show.showId = -1; } },
+        { "demo", [this] { main.show.state.demoMode = true; } },
+        { "no show", [this] { main.show.state.showId = -1; } },
         { "no client", [this] { main.remote.reset(); } },
     };
 
@@ -123,18 +123,18 @@ TEST_F (ControlPanel, NoButtonActsDuringTheDemoWithoutAShowOrWithoutAClient)
 
         EXPECT_TRUE (drain().empty());
         EXPECT_TRUE (statements.isEmpty()) << statements.joinIntoString ("\n");
-        EXPECT_EQ (main.show.currentCue, 1);
-        EXPECT_EQ (main.show.nextCue, 1);
+        EXPECT_EQ (main.show.state.currentCue, 1);
+        EXPECT_EQ (main.show.state.nextCue, 1);
 
-        main.show.demoMode = false;
-        main.show.showId = 5;
+        main.show.state.demoMode = false;
+        main.show.state.showId = 5;
     }
 }
 
 TEST (ControlPanelComponent, ButtonsInOrderWithTheirCaptionsAndBounds)
 {
     MainComponent main;
-    RemoteControlPanel panel { main };
+    RemoteControlPanel panel { main.show.commands };
     panel.setSize (600, 60);
 
     int i = 0;

@@ -30,7 +30,7 @@ protected:
     void SetUp() override { panel.setSize (600, 232); }
 
     MainComponent main;
-    RemoteMidiHotCuePanel panel { main };
+    RemoteMidiHotCuePanel panel { main.show.commands };
 };
 
 class HotCuePresses : public ClientFixture
@@ -44,7 +44,7 @@ protected:
         ASSERT_EQ (panel.cueButtons.size(), 2);
     }
 
-    RemoteMidiHotCuePanel panel { main };
+    RemoteMidiHotCuePanel panel { main.show.commands };
 };
 } // namespace
 
@@ -198,7 +198,7 @@ TEST_F (HotCuePresses, APressFiresTheCueByNameOnlyWhenEnabledOutsideTheDemoWithA
     {
         SCOPED_TRACE (c.name);
         panel.setCuesEnabled (c.enabled);
-        main.show.demoMode = c.demo;
+        main.show.state.demoMode = c.demo;
 
         panel.cueButtons[1]->onClick();
         const auto records = drain();
@@ -214,7 +214,7 @@ TEST_F (HotCuePresses, APressFiresTheCueByNameOnlyWhenEnabledOutsideTheDemoWithA
         }
     }
 
-    main.show.demoMode = false;
+    main.show.state.demoMode = false;
     panel.setCuesEnabled (true);
     main.remote.reset();
     panel.cueButtons[0]->onClick();

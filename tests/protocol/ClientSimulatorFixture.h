@@ -28,7 +28,7 @@ protected:
         launchSimulator (std::move (simulatorOptions));
 
         main.show.getBridge().setEvaluator ([this] (const juce::String& s) { statements.add (s); });
-        ConnectionStart::run (main, "127.0.0.1", "Sim");
+        main.connectToHost ("127.0.0.1", "Sim");
         ASSERT_NE (main.getClient(), nullptr);
 
         // Real time, shifted on demand, so that long silences need no long waits.

@@ -26,11 +26,11 @@ TEST_F (ClientSimulator, ConnectsLoadsTheShowAndFollowsTheHost)
     // Show information brings up the show screen at the next poll.
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
     EXPECT_FALSE (main.connectPanel.isVisible());
-    EXPECT_EQ (main.show.statusText, "Connected");
-    EXPECT_GE (main.show.songCount(), 12);
-    EXPECT_FALSE (main.show.showName.isEmpty());
-    EXPECT_EQ (main.show.showCard.getValue(), main.show.showName);
-    EXPECT_EQ (main.show.hostName, "QUENTARO Sim");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
+    EXPECT_GE (main.show.state.songCount(), 12);
+    EXPECT_FALSE (main.show.state.showName.isEmpty());
+    EXPECT_EQ (main.show.showCard.getValue(), main.show.state.showName);
+    EXPECT_EQ (main.show.state.hostName, "QUENTARO Sim");
     EXPECT_TRUE (statements.contains ("window_onload();"));
 
     auto table = statements.indexOf ("window_onload();") + 1;
@@ -41,21 +41,22 @@ TEST_F (ClientSimulator, ConnectsLoadsTheShowAndFollowsTheHost)
     // A command goes to the host, which answers with its cue state.
     statements.clear();
     main.getClient()->sendNextCue (3);
-    ASSERT_TRUE (waitFor ([this] { return main.show.nextCue == 3; }));
-    EXPECT_EQ (main.show.nextCueCard.getValue(), "3 - " + main.show.songs[3].name);
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.nextCue == 3; }));
+    EXPECT_EQ (main.show.nextCueCard.getValue(), "3 - " + main.show.state.songs[3].name);
     EXPECT_TRUE (statements.contains ("setNextCue(3);"));
     EXPECT_TRUE (statements.contains (WebBridge::scrollToCueRowStatement (3)));
 
     main.getClient()->sendPlay();
-    ASSERT_TRUE (waitFor ([this] { return main.show.currentCue == 3; }));
-    EXPECT_EQ (main.show.nowPlayingCard.getValue(), "3 - " + main.show.songs[3].name);
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.currentCue == 3; }));
+    EXPECT_EQ (main.show.nowPlayingCard.getValue(), "3 - " + main.show.state.songs[3].name);
     EXPECT_TRUE (statements.contains ("setCurrentCue(3, -1);"));
     ASSERT_TRUE (waitFor ([this] { return main.show.positionSlider.getValue() > 0.0; }));
     EXPECT_TRUE (main.show.timeLabel.getText().matchesWildcard ("00:0?:??:??", false)) << main.show.timeLabel.getText();
 
     // Pongs give a latency.
-    ASSERT_TRUE (waitFor ([this] { return main.show.latencyLabel.getText() != "-- ms"; }, std::chrono::seconds (3)));
-    EXPECT_TRUE (main.show.latencyLabel.getText().endsWith (" ms"));
+    ASSERT_TRUE (
+        waitFor ([this] { return main.show.header.latencyLabel.getText() != "-- ms"; }, std::chrono::seconds (3)));
+    EXPECT_TRUE (main.show.header.latencyLabel.getText().endsWith (" ms"));
 
     // The host says goodbye: back to the connect screen.
     simulator->writeLine ("{\"cmd\": \"disconnect\"}");
@@ -71,7 +72,7 @@ TEST_F (ClientSimulator, StatusFollowsTheHostsSilenceAndItsShow)
     start ({ "--no-show", "--refresh-ms", "0" });
 
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Waiting for Show Session Load"); }));
-    EXPECT_EQ (main.getClient()->connectionState, 1);
+    EXPECT_EQ (main.getClient()->connectionState(), 1);
 
     // The host goes quiet; the client's clock is moved on instead of waiting for real seconds.
     simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 3}");
@@ -79,7 +80,7 @@ TEST_F (ClientSimulator, StatusFollowsTheHostsSilenceAndItsShow)
 
     clockOffset = 4;
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Reconnecting..."); }));
-    EXPECT_EQ (main.getClient()->connectionState, 0);
+    EXPECT_EQ (main.getClient()->connectionState(), 0);
 
     clockOffset = 14;
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Connection failed - retrying..."); }));
@@ -102,16 +103,16 @@ TEST_F (ClientSimulator, StatusFollowsTheHostsSilenceAndItsShow)
     // It loads a show: connected, and the show screen comes up.
     simulator->writeLine ("{\"cmd\": \"load-show\"}");
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
-    EXPECT_EQ (main.show.statusText, "Connected");
-    EXPECT_EQ (main.getClient()->connectionState, 2);
+    EXPECT_EQ (main.show.header.statusText, "Connected");
+    EXPECT_EQ (main.getClient()->connectionState(), 2);
 }
 
 TEST_F (ClientSimulator, TheSameShowClosedAndOpenedAgainIsLoadedAgain)
 {
     REQUIRE_PRIVATE_NETWORK();
     start ({ "--refresh-ms", "0" });
-    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.showId != -1; }));
-    const auto showId = main.show.showId;
+    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.state.showId != -1; }));
+    const auto showId = main.show.state.showId;
     const auto showName = main.show.showCard.getValue();
 
     simulator->writeLine ("{\"cmd\": \"reload-show\"}");
@@ -122,8 +123,8 @@ TEST_F (ClientSimulator, TheSameShowClosedAndOpenedAgainIsLoadedAgain)
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Connected"); }));
     MessageLoop::runFor (std::chrono::milliseconds (300));
     EXPECT_TRUE (statusIs ("Connected"));
-    EXPECT_EQ (main.getClient()->connectionState, 2);
-    EXPECT_EQ (main.show.showId, showId);
+    EXPECT_EQ (main.getClient()->connectionState(), 2);
+    EXPECT_EQ (main.show.state.showId, showId);
     EXPECT_EQ (main.show.showCard.getValue(), showName);
 }
 
@@ -132,9 +133,10 @@ TEST_F (ClientSimulator, AHostAnsweringOnlyPongsNeverConnects)
     REQUIRE_PRIVATE_NETWORK();
     start ({ "--pongs-only" });
 
-    ASSERT_TRUE (waitFor ([this] { return main.show.latencyLabel.getText() != "-- ms"; }, std::chrono::seconds (3)));
+    ASSERT_TRUE (
+        waitFor ([this] { return main.show.header.latencyLabel.getText() != "-- ms"; }, std::chrono::seconds (3)));
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Host not found - retrying"); }, std::chrono::seconds (2)));
-    EXPECT_EQ (main.getClient()->connectionState, 0);
+    EXPECT_EQ (main.getClient()->connectionState(), 0);
     EXPECT_FALSE (main.show.isVisible());
 }
 
@@ -145,7 +147,7 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
 
     ASSERT_TRUE (waitFor ([this] { return main.pinOverlay.isVisible(); }));
     EXPECT_TRUE (main.awaitingPin);
-    EXPECT_EQ (main.show.statusText, "PIN required");
+    EXPECT_EQ (main.show.header.statusText, "PIN required");
 
     // Neither pings nor connection requests go out while the host waits for the PIN.
     receivedTypes (std::chrono::milliseconds (200));
@@ -156,7 +158,7 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
     main.submitRemotePin ("1111");
     ASSERT_TRUE (waitFor ([this] { return main.pinOverlay.errorLabel.getText() == "Incorrect PIN. Try again."; }));
     EXPECT_TRUE (main.pinOverlay.isVisible());
-    EXPECT_TRUE (main.getClient()->pinPending);
+    EXPECT_TRUE (main.getClient()->connection.pinPending);
 
     // The host asks for the PIN again after the connection request that follows: the message,
     // the entry and the status stay for the operator to read, through the status poll too.
@@ -164,7 +166,7 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
     main.timerCallback (MainComponent::statusPollTimer);
     EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
     EXPECT_EQ (main.pinOverlay.pinEditor.getText(), "1111");
-    EXPECT_EQ (main.show.statusText, "PIN required");
+    EXPECT_EQ (main.show.header.statusText, "PIN required");
 
     // Typing again clears it.
     main.pinOverlay.pinEditor.insertTextAtCaret ("2");

@@ -141,9 +141,9 @@ TEST_F (ClientSimulator, AFloodOfDatagramsLeavesTheShowScreenWorkingWithBoundedM
     // Afterwards a key press goes to the host and its answer reaches the cards.
     const auto recoveryStarted = std::chrono::steady_clock::now();
     main.getClient()->sendNextCue (5);
-    ASSERT_TRUE (
-        waitFor ([this] { return main.show.nextCue == 5 && main.show.nextCueCard.getValue().startsWith ("5 - "); },
-            std::chrono::seconds (5)));
+    ASSERT_TRUE (waitFor ([this]
+        { return main.show.state.nextCue == 5 && main.show.nextCueCard.getValue().startsWith ("5 - "); },
+        std::chrono::seconds (5)));
     const auto recoveryMs =
         std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - recoveryStarted).count();
 
@@ -156,5 +156,5 @@ TEST_F (ClientSimulator, AFloodOfDatagramsLeavesTheShowScreenWorkingWithBoundedM
     EXPECT_GE (pingsDuringFlood, 5);
     EXPECT_LT (peak - baseline, 64 * 1024) << "memory grew with the flood";
     EXPECT_TRUE (main.show.isVisible());
-    EXPECT_EQ (main.show.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
 }

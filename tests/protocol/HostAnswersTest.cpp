@@ -31,8 +31,8 @@ protected:
             && show.nextCueCard.getAlpha() < 1.0f;
     }
 
-    juce::String latencyText() const { return main.show.latencyLabel.getText(); }
-    juce::Colour latencyColour() const { return main.show.latencyLabel.findColour (juce::Label::textColourId); }
+    juce::String latencyText() const { return main.show.header.latencyLabel.getText(); }
+    juce::Colour latencyColour() const { return main.show.header.latencyLabel.findColour (juce::Label::textColourId); }
     juce::String nextCueTitle() const { return main.show.nextCueCard.getTitle(); }
 
     juce::uint32 nowMs = 50000;
@@ -96,7 +96,7 @@ TEST_F (HostAnswers, ANextCueIsSentUntilTheHostNamesItAndNotTakenWhenItDoesNot)
 
     // Taken: the title says "sent" until the host's cue state names the cue.
     down();
-    EXPECT_EQ (main.show.nextCue, 2);
+    EXPECT_EQ (main.show.state.nextCue, 2);
     EXPECT_EQ (nextCueTitle(), "Next Cue - sent");
     tickAfter (900);
     EXPECT_EQ (nextCueTitle(), "Next Cue - sent");
@@ -108,14 +108,14 @@ TEST_F (HostAnswers, ANextCueIsSentUntilTheHostNamesItAndNotTakenWhenItDoesNot)
     // title says so in red for three seconds.
     statements.clear();
     down();
-    EXPECT_EQ (main.show.nextCue, 3);
+    EXPECT_EQ (main.show.state.nextCue, 3);
     tickAfter (999);
     EXPECT_EQ (nextCueTitle(), "Next Cue - sent");
     tickAfter (1);
     EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
     EXPECT_EQ (main.show.nextCueCard.getTitleColour(), red);
-    EXPECT_EQ (main.show.nextCue, 2);
-    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.cueText (2));
+    EXPECT_EQ (main.show.state.nextCue, 2);
+    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.state.cueText (2));
     EXPECT_TRUE (statements.contains ("setNextCue(2);"));
     tickAfter (2999);
     EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
@@ -126,8 +126,8 @@ TEST_F (HostAnswers, ANextCueIsSentUntilTheHostNamesItAndNotTakenWhenItDoesNot)
     down();
     cueState (1);
     EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
-    EXPECT_EQ (main.show.nextCue, 1);
-    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.cueText (1));
+    EXPECT_EQ (main.show.state.nextCue, 1);
+    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.state.cueText (1));
 
     // A later choice starts over; a late answer that names it settles it.
     down();
@@ -136,5 +136,5 @@ TEST_F (HostAnswers, ANextCueIsSentUntilTheHostNamesItAndNotTakenWhenItDoesNot)
     EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
     cueState (2);
     EXPECT_EQ (nextCueTitle(), "Next Cue");
-    EXPECT_EQ (main.show.nextCue, 2);
+    EXPECT_EQ (main.show.state.nextCue, 2);
 }

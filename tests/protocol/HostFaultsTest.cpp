@@ -35,18 +35,18 @@ TEST_F (ClientSimulator, AHostThatVanishesAndReturnsWithAnotherShowIsFollowedOnT
     REQUIRE_PRIVATE_NETWORK();
     start ({ "--refresh-ms", "0" });
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
-    const auto firstShow = main.show.showName;
+    const auto firstShow = main.show.state.showName;
 
     // No goodbye: the process is simply gone.
     simulator->terminate (SIGKILL);
 
     clockOffset = 4;
-    ASSERT_TRUE (waitFor ([this] { return main.show.statusText == "Reconnecting..."; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.header.statusText == "Reconnecting..."; }));
     clockOffset = 14;
-    ASSERT_TRUE (waitFor ([this] { return main.show.statusText == "Connection failed - retrying..."; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.header.statusText == "Connection failed - retrying..."; }));
     EXPECT_TRUE (main.show.isVisible());
-    EXPECT_EQ (main.getClient()->connectionState, 2);
-    EXPECT_EQ (main.show.showName, firstShow);
+    EXPECT_EQ (main.getClient()->connectionState(), 2);
+    EXPECT_EQ (main.show.state.showName, firstShow);
 
     // A new host process on the same address, with another show and no memory of this remote.
     juce::TemporaryFile folder;
@@ -54,15 +54,15 @@ TEST_F (ClientSimulator, AHostThatVanishesAndReturnsWithAnotherShowIsFollowedOnT
     launchSimulator ({ "--show", writeShowFile (folder.getFile(), { "Intro", "Ballad", "Finale" }).getFullPathName(),
         "--refresh-ms", "0" });
 
-    ASSERT_TRUE (waitFor ([this] { return main.show.songCount() == 3; }, std::chrono::seconds (8)));
-    EXPECT_EQ (main.show.songs[1].name, "Ballad");
-    EXPECT_NE (main.show.showName, firstShow);
-    EXPECT_TRUE (waitFor ([this] { return main.show.statusText == "Connected"; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.songCount() == 3; }, std::chrono::seconds (8)));
+    EXPECT_EQ (main.show.state.songs[1].name, "Ballad");
+    EXPECT_NE (main.show.state.showName, firstShow);
+    EXPECT_TRUE (waitFor ([this] { return main.show.header.statusText == "Connected"; }));
     EXPECT_TRUE (main.show.isVisible());
 
     // The new host takes the remote's commands.
     main.getClient()->sendNextCue (2);
-    ASSERT_TRUE (waitFor ([this] { return main.show.nextCue == 2; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.nextCue == 2; }));
     EXPECT_EQ (main.show.nextCueCard.getValue(), "2 - Finale");
     folder.getFile().deleteRecursively();
 }
@@ -81,7 +81,7 @@ TEST_F (ClientSimulator, AHostRestartingWhileItWaitsForThePinPairsWithTheNewProc
     clockOffset = 30;
     MessageLoop::runFor (std::chrono::milliseconds (300));
     EXPECT_TRUE (main.pinOverlay.isVisible());
-    EXPECT_EQ (main.show.statusText, "PIN required");
+    EXPECT_EQ (main.show.header.statusText, "PIN required");
 
     // The PIN and the connection request after it reach the new process, which has never
     // asked this remote for anything: it asks again, and the PIN typed then pairs.
@@ -94,7 +94,7 @@ TEST_F (ClientSimulator, AHostRestartingWhileItWaitsForThePinPairsWithTheNewProc
                 return true;
 
             // Whatever the new process made of the first PIN, a second one settles it.
-            if (main.pinOverlay.isVisible() && main.show.statusText == "PIN required")
+            if (main.pinOverlay.isVisible() && main.show.header.statusText == "PIN required")
                 main.submitRemotePin ("2468");
 
             return false;
@@ -102,17 +102,17 @@ TEST_F (ClientSimulator, AHostRestartingWhileItWaitsForThePinPairsWithTheNewProc
         std::chrono::seconds (8)));
     EXPECT_FALSE (main.pinOverlay.isVisible());
     EXPECT_FALSE (main.awaitingPin);
-    EXPECT_EQ (main.show.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
 }
 
 TEST_F (ClientSimulator, AStrangerOnTheNetworkIsNotHeard)
 {
     REQUIRE_PRIVATE_NETWORK();
     start ({ "--refresh-ms", "0" });
-    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.songCount() > 0; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.state.songCount() > 0; }));
     ASSERT_TRUE (waitFor ([this] { return statements.joinIntoString ("\n").contains ("native_setTableData("); }));
-    const auto showId = main.show.showId;
-    const auto songs = main.show.songCount();
+    const auto showId = main.show.state.showId;
+    const auto songs = main.show.state.songCount();
     const auto showName = main.show.showCard.getValue();
     const auto hotCues = main.show.hotCuePanel.getHotCues().size();
     statements.clear();
@@ -125,25 +125,25 @@ TEST_F (ClientSimulator, AStrangerOnTheNetworkIsNotHeard)
     for (auto& record : records)
         ASSERT_TRUE (stranger.send (record));
 
-    ASSERT_TRUE (waitFor ([this] { return main.getClient()->strangerDatagrams.load() == 6; }));
+    ASSERT_TRUE (waitFor ([this] { return main.getClient()->strangerDatagrams() == 6; }));
     MessageLoop::runFor (std::chrono::milliseconds (200));
 
     // Nothing changed: the show, the screen, the connection, the page.
     EXPECT_TRUE (main.show.isVisible());
     EXPECT_FALSE (main.pinOverlay.isVisible());
     EXPECT_TRUE (statusIs ("Connected"));
-    EXPECT_EQ (main.show.showId, showId);
-    EXPECT_EQ (main.show.songCount(), songs);
+    EXPECT_EQ (main.show.state.showId, showId);
+    EXPECT_EQ (main.show.state.songCount(), songs);
     EXPECT_EQ (main.show.showCard.getValue(), showName);
     EXPECT_EQ (main.show.hotCuePanel.getHotCues().size(), hotCues);
-    EXPECT_NE (main.show.currentCue, 7);
+    EXPECT_NE (main.show.state.currentCue, 7);
     EXPECT_EQ (statements.joinIntoString ("\n"), "");
 
     // The host itself is still heard, from its own address.
     simulator->writeLine ("{\"RCType\": 101, \"props\": {\"currentcue\": 2, \"nextcue\": 3}}");
-    ASSERT_TRUE (waitFor ([this] { return main.show.currentCue == 2; }));
-    EXPECT_EQ (main.show.nextCue, 3);
-    EXPECT_EQ (main.getClient()->strangerDatagrams.load(), 6);
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.currentCue == 2; }));
+    EXPECT_EQ (main.show.state.nextCue, 3);
+    EXPECT_EQ (main.getClient()->strangerDatagrams(), 6);
 }
 
 TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
@@ -154,7 +154,7 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     HostEndpoint commands;
     ASSERT_TRUE (commands.isBound());
     main.show.getBridge().setEvaluator ([this] (const juce::String& s) { statements.add (s); });
-    ConnectionStart::run (main, "127.0.0.1", "Stray");
+    main.connectToHost ("127.0.0.1", "Stray");
     main.getClient()->clock = [this] { return (juce::int32) std::time (nullptr) + clockOffset; };
 
     StrangerSocket host;
@@ -187,14 +187,14 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     // The show arrives; then a cue state for rows it does not have, and the show again.
     host.send (showInfo ("12", { "One", "Two" }));
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
-    EXPECT_EQ (main.show.statusText, "Connected");
-    EXPECT_EQ (main.show.currentCue, -1);
+    EXPECT_EQ (main.show.header.statusText, "Connected");
+    EXPECT_EQ (main.show.state.currentCue, -1);
 
     host.send (MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "-3" } }));
     host.send (showInfo ("12", { "One", "Two" }));
     host.send (MessageRecord::build (RCType::CueState, { { "currentcue", "1" }, { "nextcue", "0" } }));
-    ASSERT_TRUE (waitFor ([this] { return main.show.currentCue == 1; }));
-    EXPECT_EQ (main.show.songCount(), 2);
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.currentCue == 1; }));
+    EXPECT_EQ (main.show.state.songCount(), 2);
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "1 - Two");
     EXPECT_EQ (main.show.nextCueCard.getValue(), "0 - One");
 
@@ -202,9 +202,9 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     host.send (showInfo ("-1", {}));
     host.send (showInfo ("13", { "Alpha", "Beta", "Gamma" }));
     host.send (MessageRecord::build (RCType::CueState, { { "currentcue", "2" }, { "nextcue", "1" } }));
-    ASSERT_TRUE (waitFor ([this] { return main.show.currentCue == 2 && main.show.songCount() == 3; }));
+    ASSERT_TRUE (waitFor ([this] { return main.show.state.currentCue == 2 && main.show.state.songCount() == 3; }));
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "2 - Gamma");
-    EXPECT_EQ (main.getClient()->connectionState, 2);
+    EXPECT_EQ (main.getClient()->connectionState(), 2);
 
     // A goodbye, and records after it: the connect screen stays, nothing is handled.
     host.send (MessageRecord::build (RCType::HostDisconnect));
@@ -214,5 +214,5 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     EXPECT_TRUE (statusIs ("Disconnected by host")) << main.statusLabel.getText();
     EXPECT_TRUE (main.connectPanel.isVisible());
     EXPECT_EQ (main.remote, nullptr);
-    EXPECT_EQ (main.show.songCount(), 0);
+    EXPECT_EQ (main.show.state.songCount(), 0);
 }

@@ -64,14 +64,14 @@ TEST_F (ClientSimulator, WithItsPortTakenTheRemoteRetriesQuietlyAndConnectsOnceI
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Host not found - retrying"); }));
     ASSERT_TRUE (waitFor ([this] { return statusIs ("Connection failed - retrying..."); }));
     EXPECT_FALSE (main.show.isVisible());
-    EXPECT_EQ (main.getClient()->connectionState, 0);
+    EXPECT_EQ (main.getClient()->connectionState(), 0);
 
     // The other program ends; connecting again binds the port and the show comes up.
     squatter.release();
     main.disconnectRemote();
-    ConnectionStart::run (main, "127.0.0.1", "Sim");
+    main.connectToHost ("127.0.0.1", "Sim");
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
-    EXPECT_EQ (main.show.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
 }
 
 TEST_F (ClientSimulator, AHostWithoutARouteLeavesTheRemoteRetryingAndResponsive)
@@ -80,7 +80,7 @@ TEST_F (ClientSimulator, AHostWithoutARouteLeavesTheRemoteRetryingAndResponsive)
 
     // Only loopback exists here: every send to this address fails at once.
     main.show.getBridge().setEvaluator ([this] (const juce::String& s) { statements.add (s); });
-    ConnectionStart::run (main, "10.99.0.1", "Nowhere");
+    main.connectToHost ("10.99.0.1", "Nowhere");
     ASSERT_NE (main.getClient(), nullptr);
     EXPECT_EQ (main.getClient()->localAddress, "127.0.0.1");
 
@@ -93,6 +93,6 @@ TEST_F (ClientSimulator, AHostWithoutARouteLeavesTheRemoteRetryingAndResponsive)
     // The operator gives up and picks the right host.
     launchSimulator ({ "--refresh-ms", "0" });
     main.disconnectRemote();
-    ConnectionStart::run (main, "127.0.0.1", "Sim");
+    main.connectToHost ("127.0.0.1", "Sim");
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
 }

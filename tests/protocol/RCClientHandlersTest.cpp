@@ -28,32 +28,32 @@ TEST_F (Handlers, ShowInfoLoadsANewShowOnceAndReadsMissingRowsAsEmpty)
             "S", { 0, 2 }, "SN");
     receive (record);
 
-    EXPECT_EQ (client()->connectionState, 2);
+    EXPECT_EQ (client()->connectionState(), 2);
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connected");
-    EXPECT_EQ (main.show.showId, 12);
-    EXPECT_EQ (main.show.showName, "Gala");
+    EXPECT_EQ (main.show.state.showId, 12);
+    EXPECT_EQ (main.show.state.showName, "Gala");
     EXPECT_EQ (main.show.showCard.getValue(), "Gala");
-    EXPECT_EQ (main.show.hostName, "Stage Mac");
-    ASSERT_EQ (main.show.songCount(), 3);
-    EXPECT_EQ (main.show.songs[0].id, 40);
-    EXPECT_EQ (main.show.songs[1].id, 0);
-    EXPECT_EQ (main.show.songs[1].name, "");
-    EXPECT_EQ (main.show.songs[2].name, "row 2");
+    EXPECT_EQ (main.show.state.hostName, "Stage Mac");
+    ASSERT_EQ (main.show.state.songCount(), 3);
+    EXPECT_EQ (main.show.state.songs[0].id, 40);
+    EXPECT_EQ (main.show.state.songs[1].id, 0);
+    EXPECT_EQ (main.show.state.songs[1].name, "");
+    EXPECT_EQ (main.show.state.songs[2].name, "row 2");
     EXPECT_EQ (statements, juce::StringArray ({ "window_onload();" }));
 
     // The same show again: only a non-empty host name counts.
     statements.clear();
     receive (MessageRecord::build (RCType::ShowInfo,
         { { "HostName", "" }, { "ShowID", "12" }, { "ShowName", "Other" }, { "Size", "0" } }));
-    EXPECT_EQ (main.show.songCount(), 3);
-    EXPECT_EQ (main.show.showName, "Gala");
-    EXPECT_EQ (main.show.hostName, "Stage Mac");
+    EXPECT_EQ (main.show.state.songCount(), 3);
+    EXPECT_EQ (main.show.state.showName, "Gala");
+    EXPECT_EQ (main.show.state.hostName, "Stage Mac");
     EXPECT_TRUE (statements.isEmpty());
 
     // No show loaded on the host.
     receive (RCType::ShowInfo, { { "ShowID", "-1" } });
-    EXPECT_EQ (client()->connectionState, 1);
-    EXPECT_EQ (main.show.showName, "");
+    EXPECT_EQ (client()->connectionState(), 1);
+    EXPECT_EQ (main.show.state.showName, "");
     EXPECT_EQ (main.statusLabel.getText(), "Status : Waiting for Show Session Load");
 }
 
@@ -66,8 +66,8 @@ TEST_F (Handlers, AHugeRowCountIsCappedAndStaysQuick)
         receive (record);
     }
 
-    EXPECT_EQ (main.show.songCount(), RCClient::maxRows);
-    EXPECT_EQ (main.show.songs[1].name, "row 1");
+    EXPECT_EQ (main.show.state.songCount(), RCClient::maxRows);
+    EXPECT_EQ (main.show.state.songs[1].name, "row 1");
     EXPECT_EQ ((int) main.show.hotCuePanel.getHotCues().size(), RCClient::maxRows);
     EXPECT_EQ (main.show.hotCuePanel.getHotCues()[1].cueName, "row 1");
 }
@@ -77,7 +77,7 @@ TEST_F (Handlers, CueStateUpdatesCardsAndThePageOnlyOnTheShowScreen)
     loadShow ({ "Intro", "Verse" });
     main.show.setVisible (false);
     receive (RCType::CueState, { { "currentcue", "1" }, { "nextcue", "0" } });
-    EXPECT_EQ (main.show.currentCue, -1);
+    EXPECT_EQ (main.show.state.currentCue, -1);
     EXPECT_TRUE (statements.isEmpty());
 
     main.show.setVisible (true);
@@ -111,7 +111,7 @@ TEST_F (Handlers, CueStateUpdatesCardsAndThePageOnlyOnTheShowScreen)
         EXPECT_EQ (statements, c.page) << c.current << "/" << c.next;
     }
 
-    EXPECT_EQ (main.show.currentCueName, "Intro");
+    EXPECT_EQ (main.show.state.currentCueName, "Intro");
 }
 
 TEST_F (Handlers, TransportStateMovesTheSliderUnlessTheOperatorDragsIt)
@@ -199,7 +199,7 @@ TEST_F (Handlers, TableAndLoopValuesPassThroughOnlyAsLiterals)
 
     // The table is passed whether or not the show screen is up, and changes no native cue.
     EXPECT_FALSE (main.show.isVisible());
-    EXPECT_EQ (main.show.currentCue, -1);
+    EXPECT_EQ (main.show.state.currentCue, -1);
 }
 
 TEST_F (Handlers, HotCueListReplacesTheCues)
@@ -221,13 +221,13 @@ TEST_F (Handlers, PongShowsTheRoundTripWithItsColour)
     const auto counter = juce::Time::getMillisecondCounter();
 
     receive (RCType::Pong, { { "t", juce::String (counter + 100000) } });
-    EXPECT_EQ (main.show.latencyLabel.getText(), "0 ms");
-    EXPECT_EQ (main.show.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xff22c55e));
+    EXPECT_EQ (main.show.header.latencyLabel.getText(), "0 ms");
+    EXPECT_EQ (main.show.header.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xff22c55e));
 
     receive (RCType::Pong, { { "t", juce::String (counter - 5000) } });
-    EXPECT_TRUE (main.show.latencyLabel.getText().endsWith (" ms"));
-    EXPECT_GE (main.show.latencyLabel.getText().getIntValue(), 5000);
-    EXPECT_EQ (main.show.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xffef4444));
+    EXPECT_TRUE (main.show.header.latencyLabel.getText().endsWith (" ms"));
+    EXPECT_GE (main.show.header.latencyLabel.getText().getIntValue(), 5000);
+    EXPECT_EQ (main.show.header.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xffef4444));
 }
 
 TEST_F (Handlers, EveryCommandCarriesTheAddressLast)

@@ -19,7 +19,7 @@ TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
 {
     // A second start replaces the client; its first two datagrams are the hello and the request.
     std::weak_ptr<RCClient> first = main.remote->client;
-    ConnectionStart::run (main, "127.0.0.1", "Stage");
+    main.connectToHost ("127.0.0.1", "Stage");
     EXPECT_TRUE (first.expired());
 
     auto records = drain();
@@ -31,10 +31,10 @@ TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
     EXPECT_EQ (MessageRecord::text (records[1], "IP"), "127.0.0.1");
 
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connecting...");
-    EXPECT_EQ (main.show.latencyLabel.getText(), "-- ms");
+    EXPECT_EQ (main.show.header.latencyLabel.getText(), "-- ms");
     EXPECT_EQ (main.hostAddress, "127.0.0.1");
-    EXPECT_EQ (main.show.connectAddress, "127.0.0.1");
-    EXPECT_EQ (main.show.connectName, "Stage");
+    EXPECT_EQ (main.show.state.connectAddress, "127.0.0.1");
+    EXPECT_EQ (main.show.state.connectName, "Stage");
     EXPECT_TRUE (main.isTimerRunning (MainComponent::statusPollTimer));
     EXPECT_TRUE (client()->isTimerRunning());
     EXPECT_TRUE (main.connectPanel.isVisible());
@@ -70,8 +70,8 @@ TEST_F (Lifecycle, StatesDecideHowOftenConnectionRequestsGoOut)
 
     for (auto c : { Case { 0, 40 }, Case { 1, 2 }, Case { 2, 0 } })
     {
-        client()->connectionState = c.state;
-        client()->registerTicks = 0;
+        client()->connection.state = (ConnectionMachine::State) c.state;
+        client()->connection.requestCount = 0;
         ticks (*client(), 40);
 
         auto types = typesOf (drain());
@@ -84,7 +84,7 @@ TEST_F (Lifecycle, SilenceOnTheShowScreenReconnectsWithoutLeavingIt)
 {
     loadShow ({ "A", "B" });
     receive (RCType::Pong, { { "t", "0" } });
-    EXPECT_EQ (main.show.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
     drain();
 
     struct Case
@@ -101,30 +101,30 @@ TEST_F (Lifecycle, SilenceOnTheShowScreenReconnectsWithoutLeavingIt)
     {
         now = lastHeard + c.silentSeconds;
         client()->timerCallback();
-        EXPECT_EQ (main.show.statusText, c.status) << c.silentSeconds << " s";
-        EXPECT_EQ (main.show.statusColour, c.colour) << c.silentSeconds << " s";
+        EXPECT_EQ (main.show.header.statusText, c.status) << c.silentSeconds << " s";
+        EXPECT_EQ (main.show.header.statusColour, c.colour) << c.silentSeconds << " s";
     }
 
-    EXPECT_EQ (client()->connectionState, 2);
+    EXPECT_EQ (client()->connectionState(), 2);
     EXPECT_TRUE (main.show.isVisible());
-    EXPECT_EQ (main.show.latencyLabel.getText(), "-- ms");
+    EXPECT_EQ (main.show.header.latencyLabel.getText(), "-- ms");
     // A hello and a connection request on each silent tick, so that a host that restarted
     // announces its show again.
     EXPECT_EQ (typesOf (drain()), (std::vector<int> { 0, 1, 0, 1, 0, 1 }));
 
     receive (RCType::CueState);
-    EXPECT_EQ (main.show.statusText, "Connected");
+    EXPECT_EQ (main.show.header.statusText, "Connected");
 }
 
 TEST_F (Lifecycle, SilenceInStateOneOnTheConnectScreenFallsBackToStateZero)
 {
     receive (RCType::ShowInfo, { { "ShowID", "-1" } });
-    EXPECT_EQ (client()->connectionState, 1);
+    EXPECT_EQ (client()->connectionState(), 1);
     EXPECT_EQ (main.statusLabel.getText(), "Status : Waiting for Show Session Load");
 
     now += 4;
     client()->timerCallback();
-    EXPECT_EQ (client()->connectionState, 0);
+    EXPECT_EQ (client()->connectionState(), 0);
     EXPECT_EQ (typesOf (drain()), (std::vector<int> { 0 }));
 
     client()->timerCallback();
@@ -134,7 +134,7 @@ TEST_F (Lifecycle, SilenceInStateOneOnTheConnectScreenFallsBackToStateZero)
 TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
 {
     receive (RCType::PinRequired);
-    EXPECT_TRUE (client()->pinPending);
+    EXPECT_TRUE (client()->connection.pinPending);
     EXPECT_TRUE (main.awaitingPin);
     EXPECT_TRUE (main.pinOverlay.isVisible());
     EXPECT_EQ (main.statusLabel.getText(), "Status : PIN required");
@@ -146,12 +146,12 @@ TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
 
     receive (RCType::PinRejected);
     EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
-    EXPECT_TRUE (client()->pinPending);
+    EXPECT_TRUE (client()->connection.pinPending);
     ticks (*client(), 25);
     EXPECT_TRUE (drain().empty());
 
     receive (RCType::ShowInfo, { { "ShowID", "4" }, { "Size", "0" } });
-    EXPECT_FALSE (client()->pinPending);
+    EXPECT_FALSE (client()->connection.pinPending);
     EXPECT_FALSE (main.awaitingPin);
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
@@ -178,13 +178,13 @@ TEST_F (Lifecycle, HostDisconnectReturnsToTheConnectScreenFromAnywhere)
     EXPECT_EQ (main.statusLabel.getText(), "Status : Disconnected by host");
     EXPECT_EQ (main.statusLabel.findColour (juce::Label::textColourId), red);
 
-    EXPECT_EQ (main.show.showId, -1);
-    EXPECT_EQ (main.show.songCount(), 0);
-    EXPECT_EQ (main.show.currentCue, -1);
-    EXPECT_EQ (main.show.nextCue, 0);
+    EXPECT_EQ (main.show.state.showId, -1);
+    EXPECT_EQ (main.show.state.songCount(), 0);
+    EXPECT_EQ (main.show.state.currentCue, -1);
+    EXPECT_EQ (main.show.state.nextCue, 0);
     EXPECT_EQ (main.show.showCard.getValue(), "-");
     EXPECT_EQ (main.show.timeLabel.getText(), "00:00:00:00");
-    EXPECT_TRUE (main.show.hostName.isEmpty() && main.show.connectAddress.isEmpty());
+    EXPECT_TRUE (main.show.state.hostName.isEmpty() && main.show.state.connectAddress.isEmpty());
 
     // Nothing is said to the host, and the pings stop.
     EXPECT_TRUE (host.staysQuiet (300));

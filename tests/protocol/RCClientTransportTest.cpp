@@ -66,10 +66,10 @@ TEST_F (RCClientReceive, ADatagramFromTheHostReachesTheHandlersOnTheMessageThrea
     toRemote.send (envelope (hotCueSentinel()));
 
     ASSERT_TRUE (MessageLoop::runUntil ([this] { return sentinelArrived(); }));
-    EXPECT_EQ (main.show.currentCue, 1);
+    EXPECT_EQ (main.show.state.currentCue, 1);
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "1 - Verse");
     EXPECT_EQ (clockReads, 2);
-    EXPECT_EQ (client()->livenessDeadline, now + 3);
+    EXPECT_EQ (client()->connection.livenessDeadline, now + 3);
 }
 
 TEST_F (RCClientReceive, EverythingButOneNonEmptyBlobToQuentaroIsDroppedBeforeTheMessageThread)
@@ -97,7 +97,7 @@ TEST_F (RCClientReceive, EverythingButOneNonEmptyBlobToQuentaroIsDroppedBeforeTh
     // Loopback keeps the order: once the sentinel is in, every datagram before it was dropped.
     ASSERT_TRUE (MessageLoop::runUntil ([this] { return sentinelArrived(); }));
     EXPECT_EQ (clockReads, 1);
-    EXPECT_EQ (main.show.latencyLabel.getText(), "-- ms");
+    EXPECT_EQ (main.show.header.latencyLabel.getText(), "-- ms");
 }
 
 TEST_F (RCClientReceive, TheKindIsReadByTheLeadingDecimalParse)
@@ -127,7 +127,7 @@ TEST_F (RCClientReceive, TheKindIsReadByTheLeadingDecimalParse)
         clockReads = 0;
         receive (record);
 
-        EXPECT_EQ (main.show.currentCue == cue, c.handledAsCueState) << c.rcType.toString();
+        EXPECT_EQ (main.show.state.currentCue == cue, c.handledAsCueState) << c.rcType.toString();
         EXPECT_EQ (clockReads, 1) << "every kind refreshes liveness: " << c.rcType.toString();
     }
 }
@@ -150,7 +150,7 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
 {
     MainComponent main;
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     std::weak_ptr<RCClient> watch = main.remote->client;
     main.show.setVisible (true);
 
@@ -160,7 +160,7 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
             main.getClient()->oscMessageReceived (envelope (recordBytes (RCType::CueState, { { "currentcue", "3" } })));
         });
     first.join();
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.currentCue == 3; }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.state.currentCue == 3; }));
 
     // Stand in for the receiver thread: post two records from another thread...
     std::thread receiver (
@@ -179,7 +179,7 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
     // The connection is over: the calls keep the client alive until they have run, but what
     // they carry changes nothing, and the client dies on the message thread.
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return watch.expired(); }));
-    EXPECT_EQ (main.show.currentCue, 3);
+    EXPECT_EQ (main.show.state.currentCue, 3);
     EXPECT_TRUE (main.show.hotCuePanel.getHotCues().empty());
 }
 
@@ -192,7 +192,7 @@ TEST (RCClientLifetime, AReleasedClientKeptAliveSendsNothingMoreAndLeavesTheStat
 
     MainComponent main;
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     main.getClient()->localAddress = "127.0.0.1";
     ASSERT_TRUE (main.getClient()->openSender ("127.0.0.1"));
     main.getClient()->startTimer (100); // unanswered: each tick asks the host to connect
@@ -220,7 +220,7 @@ TEST (RCClientSend, OneDatagramToTheHostPortWithTheAddressStamped)
     ASSERT_TRUE (host.isBound());
 
     MainComponent main;
-    auto client = std::make_shared<RCClient> (main);
+    auto client = std::make_shared<RCClient> (main.hostEvents);
     client->localAddress = "127.0.0.1";
 
     // Nothing leaves before the sending socket is open.
@@ -251,7 +251,7 @@ TEST (RCClientFlood, RecordsBeyondThePendingLimitAreDroppedOnArrival)
 {
     MainComponent main;
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     auto client = main.remote->client;
     int handled = 0;
     client->clock = [&handled]

@@ -1,3 +1,4 @@
+#include "show/PageFunctions.h"
 #include "support/ClientFixture.h"
 
 namespace
@@ -43,9 +44,9 @@ TEST (NativeFunctionArguments, ReadAsTextThenTheLeadingInteger)
     const int expected[] = { 7, 2, 1, 0, 12, -3, 0, 0, 0 };
 
     for (int i = 0; i < args.size(); ++i)
-        EXPECT_EQ (Show::argumentAsInt (args, i), expected[i]) << args[i].toString();
+        EXPECT_EQ (PageFunctions::argumentAsInt (args, i), expected[i]) << args[i].toString();
 
-    EXPECT_EQ (Show::argumentAsInt (args, 99), 0); // missing
+    EXPECT_EQ (PageFunctions::argumentAsInt (args, 99), 0); // missing
 }
 
 TEST_F (NativeFunctions, TheEightFunctionsAndTheMessagesTheyCause)
@@ -95,7 +96,7 @@ TEST_F (NativeFunctions, TheEightFunctionsAndTheMessagesTheyCause)
         EXPECT_EQ (propertiesOf (records[0]), c.sent) << c.name;
     }
 
-    EXPECT_EQ (main.show.nextCue, 4);
+    EXPECT_EQ (main.show.state.nextCue, 4);
     EXPECT_EQ (main.show.nextCueCard.getValue(), "4 - E");
 }
 
@@ -110,14 +111,14 @@ TEST_F (NativeFunctions, TheGateKeepsCommandsFromTheHostWithoutAShowOrInTheDemo)
     };
 
     const Case cases[] = {
-        { "demo", [] (MainComponent& m) { m.show.demoMode = true; } },
-        { "no show", [] (MainComponent& m) { m.show.showId = -1; } },
+        { "demo", [] (MainComponent& m) { m.show.state.demoMode = true; } },
+        { "no show", [] (MainComponent& m) { m.show.state.showId = -1; } },
     };
 
     for (auto& c : cases)
     {
         loadShow ({ "A", "B", "C" }, 7 + (int) (&c - cases));
-        main.show.demoMode = false;
+        main.show.state.demoMode = false;
         c.arrange (main);
         statements.clear();
 
@@ -133,7 +134,7 @@ TEST_F (NativeFunctions, TheGateKeepsCommandsFromTheHostWithoutAShowOrInTheDemo)
         EXPECT_TRUE (statements.contains ("setNextCue(2);")) << c.situation;
     }
 
-    main.show.demoMode = false;
+    main.show.state.demoMode = false;
     main.disconnectRemote();
     call ("fireCue", { 1 }); // no client at all: nothing, and no crash
 }

@@ -1,3 +1,4 @@
+#include "show/DemoShow.h"
 #include "support/ClientFixture.h"
 
 namespace
@@ -48,7 +49,7 @@ TEST_F (ShowControls, KeysDriveTheHostOnTheShowScreenOnly)
         EXPECT_TRUE (main.keyPressed (c.press, &main)) << c.press.getTextDescription();
         auto records = drain();
         EXPECT_EQ (typesOf (records), c.sent) << c.press.getTextDescription();
-        EXPECT_EQ (main.show.nextCue, c.nextCueAfter) << c.press.getTextDescription();
+        EXPECT_EQ (main.show.state.nextCue, c.nextCueAfter) << c.press.getTextDescription();
 
         if (! records.empty() && MessageRecord::integer (records[0], "RCType") == 9)
         {
@@ -70,7 +71,7 @@ TEST_F (ShowControls, KeysDriveTheHostOnTheShowScreenOnly)
     statements.clear();
     main.keyPressed (key (juce::KeyPress::downKey), &main);
     EXPECT_TRUE (drain().empty());
-    main.show.nextCue = 9;
+    main.show.state.nextCue = 9;
     main.keyPressed (key (juce::KeyPress::rightKey), &main);
     EXPECT_EQ (typesOf (drain()), std::vector<int> { 6 });
     EXPECT_TRUE (statements.isEmpty());
@@ -93,7 +94,7 @@ TEST_F (ShowControls, TheSliderSendsOnlyBehindTheGateAndNeverForCodeChanges)
     main.show.positionSlider.onDragEnd();
     EXPECT_FALSE (client()->positionDragging);
 
-    main.show.showId = -1;
+    main.show.state.showId = -1;
     main.show.positionSlider.onDragStart();
     EXPECT_FALSE (client()->positionDragging);
 }
@@ -102,7 +103,7 @@ TEST_F (ShowControls, TheDemoFillsTheScreenSendsNothingAndPushesThePageLater)
 {
     std::weak_ptr<RCClient> previous = main.remote->client;
     main.connectPanel.demoButton.triggerClick();
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.demoMode; }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.state.demoMode; }));
 
     EXPECT_TRUE (previous.expired());
     EXPECT_EQ (main.remote, nullptr);
@@ -110,25 +111,25 @@ TEST_F (ShowControls, TheDemoFillsTheScreenSendsNothingAndPushesThePageLater)
     EXPECT_TRUE (main.show.isVisible());
     EXPECT_FALSE (main.connectPanel.isVisible());
     EXPECT_FALSE (main.statusLabel.isVisible());
-    EXPECT_EQ (main.show.headerLabel.getText(), "Demo - Preview only");
+    EXPECT_EQ (main.show.header.headerLabel.getText(), "Demo - Preview only");
     EXPECT_EQ (main.show.showCard.getValue(), "Summer Night Concert");
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "0 - Midnight Serenade");
     EXPECT_EQ (main.show.nextCueCard.getValue(), "1 - Whispers in the Wind");
-    EXPECT_EQ (main.show.songCount(), 16);
+    EXPECT_EQ (main.show.state.songCount(), 16);
     EXPECT_EQ (main.show.hotCuePanel.getHotCues().size(), 12u);
     EXPECT_EQ (main.show.positionSlider.getMaximum(), 240000.0);
     EXPECT_EQ (main.show.positionSlider.getValue(), 112345.0);
     EXPECT_FALSE (main.show.positionSlider.isEnabled());
     EXPECT_FALSE (main.show.controlPanel.isEnabled());
     EXPECT_EQ (main.show.timeLabel.getText(), "01:23:45:12");
-    EXPECT_EQ (main.show.disconnectButton.getButtonText(), "Exit Demo");
+    EXPECT_EQ (main.show.header.disconnectButton.getButtonText(), "Exit Demo");
     EXPECT_TRUE (statements.isEmpty());
 
     // 350 ms later the page gets the demo show, in this order.
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return statements.size() >= 5; }));
     ASSERT_EQ (statements.size(), 5);
     EXPECT_EQ (statements[0], "window_onload();");
-    EXPECT_EQ (statements[1], "native_setTableData(" + Show::demoShowDocument() + ", 0, 1);");
+    EXPECT_EQ (statements[1], "native_setTableData(" + DemoShow::showDocument() + ", 0, 1);");
     EXPECT_EQ (statements[2], "setCurrentCue(0, -1);");
     EXPECT_EQ (statements[3], "setNextCue(1);");
     EXPECT_EQ (statements[4], "setTransportPosition(112345);");
@@ -137,14 +138,14 @@ TEST_F (ShowControls, TheDemoFillsTheScreenSendsNothingAndPushesThePageLater)
     main.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &main);
     EXPECT_TRUE (drain().empty());
 
-    main.show.disconnectButton.triggerClick();
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! main.show.demoMode; }));
+    main.show.header.disconnectButton.triggerClick();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! main.show.state.demoMode; }));
     EXPECT_TRUE (main.connectPanel.isVisible());
     EXPECT_FALSE (main.show.isVisible());
     EXPECT_TRUE (main.statusLabel.isVisible());
-    EXPECT_EQ (main.show.showId, -1);
-    EXPECT_EQ (main.show.songCount(), 0);
-    EXPECT_EQ (main.show.disconnectButton.getButtonText(), "Disconnect");
+    EXPECT_EQ (main.show.state.showId, -1);
+    EXPECT_EQ (main.show.state.songCount(), 0);
+    EXPECT_EQ (main.show.header.disconnectButton.getButtonText(), "Disconnect");
     EXPECT_TRUE (main.show.controlPanel.isEnabled());
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "-");
 }
@@ -154,11 +155,11 @@ TEST_F (ShowControls, TheDisconnectButtonReturnsToTheConnectScreenAndDropsTheCli
     loadShow ({ "A" });
     std::weak_ptr<RCClient> watch = main.remote->client;
 
-    main.show.disconnectButton.triggerClick();
+    main.show.header.disconnectButton.triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return watch.expired(); }));
     EXPECT_TRUE (main.connectPanel.isVisible());
     EXPECT_FALSE (main.show.isVisible());
-    EXPECT_EQ (main.show.showId, -1);
+    EXPECT_EQ (main.show.state.showId, -1);
     EXPECT_EQ (main.statusLabel.getText(), "Status : No Connection");
     EXPECT_TRUE (host.staysQuiet (300));
 }

@@ -103,11 +103,11 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
 
     // The demo, for a look at the whole screen with the page.
     main.connectPanel.demoButton.triggerClick();
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.demoMode && main.show.isShowing(); }));
-    EXPECT_TRUE (pageShowsRows (*main.show.webView, 16));   // the delayed push reached the page
-    MessageLoop::runFor (std::chrono::milliseconds (2500)); // and it has painted
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.state.demoMode && main.show.isShowing(); }));
+    EXPECT_TRUE (pageShowsRows (*main.show.page.getWebView(), 16)); // the delayed push reached the page
+    MessageLoop::runFor (std::chrono::milliseconds (2500));         // and it has painted
     screenshot (window, "show-screen-demo.png");
-    main.show.disconnectButton.triggerClick();
+    main.show.header.disconnectButton.triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.connectPanel.isShowing(); }));
     {
         // The page's native window goes with the view: nothing of the program's is over the
@@ -134,12 +134,13 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
 
     // The cards follow the host: the next cue chosen here comes back in the host's cue state.
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.nextCueCard.getValue() != "-"; }));
-    const auto next = main.show.nextCue + 1;
+    const auto next = main.show.state.nextCue + 1;
     main.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &main);
     auto chosen = simulatorReceives (simulator, 9);
     ASSERT_TRUE (chosen.isValid());
     EXPECT_EQ (MessageRecord::integer (chosen, "ID"), next);
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.nextCueCard.getValue() == main.show.cueText (next); }));
+    ASSERT_TRUE (
+        MessageLoop::runUntil ([&] { return main.show.nextCueCard.getValue() == main.show.state.cueText (next); }));
 
     struct Key
     {
@@ -164,8 +165,8 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
 
     // The host plays: Now Playing follows.
     main.keyPressed (juce::KeyPress::createFromDescription (","), &main);
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.currentCue >= 0; }));
-    EXPECT_EQ (main.show.nowPlayingCard.getValue(), main.show.cueText (main.show.currentCue));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.state.currentCue >= 0; }));
+    EXPECT_EQ (main.show.nowPlayingCard.getValue(), main.show.state.cueText (main.show.state.currentCue));
 
     // A hot cue, pressed on the MIDI tab, reaches the host by name.
     main.show.midiTabButton.triggerClick();
@@ -187,7 +188,7 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
     screenshot (window, "show-screen-connected.png");
 
     // Disconnect: the connect screen, and the host sees the pings stop.
-    main.show.disconnectButton.triggerClick();
+    main.show.header.disconnectButton.triggerClick();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.connectPanel.isVisible() && main.remote == nullptr; }));
     EXPECT_TRUE (pingsStop (simulator));
 

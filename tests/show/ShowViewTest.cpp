@@ -1,3 +1,4 @@
+#include "show/DemoShow.h"
 #include "support/ClientFixture.h"
 
 namespace
@@ -28,7 +29,7 @@ TEST (StatusCardMetrics, RoomyFromFiftyEightPixelsCompactBelow)
 
 TEST (ShowLayout, StandardAndNarrowViews)
 {
-    auto view = Show::computeLayout (600, 700, 0, 0);
+    auto view = ShowLayout::computeLayout (600, 700, 0, 0);
     EXPECT_EQ (view.header.getWidth(), 436);
     EXPECT_EQ (view.disconnect, R (514, 10, 76, 24));
     EXPECT_EQ (view.latency, R (452, 10, 56, 24));
@@ -44,18 +45,18 @@ TEST (ShowLayout, StandardAndNarrowViews)
     EXPECT_EQ (view.webView, R (10, 92, 580, 422));
     EXPECT_TRUE (view.hotCuePanel.isEmpty());
 
-    auto narrow = Show::computeLayout (300, 700, 0, 0);
+    auto narrow = ShowLayout::computeLayout (300, 700, 0, 0);
     EXPECT_EQ (narrow.slider.getWidth(), 240);
     EXPECT_EQ (narrow.time.getWidth(), 28);
 
     // The hot-cue panel's slot pushes the transport row and the page up; the slide moves the
     // panel alone.
-    auto open = Show::computeLayout (600, 700, 120, 26);
+    auto open = ShowLayout::computeLayout (600, 700, 120, 26);
     EXPECT_EQ (open.hotCuePanel, R (10, 432 + 26, 580, 120));
     EXPECT_EQ (open.slider.getY(), 394);
     EXPECT_EQ (open.webView.getBottom(), 388);
 
-    auto tiny = Show::computeLayout (10, 10, 0, 0);
+    auto tiny = ShowLayout::computeLayout (10, 10, 0, 0);
     for (auto r : { tiny.webView, tiny.slider, tiny.controlPanel, tiny.header })
         EXPECT_TRUE (r.getWidth() >= 0 && r.getHeight() >= 0);
 }
@@ -65,7 +66,7 @@ TEST (ShowAnimation, OpensAndClosesInShrinkingStepsThenStops)
     int height = 0, offset = 120;
     std::vector<int> heights, offsets;
 
-    while (Show::animationStep (height, 120, offset, true))
+    while (ShowLayout::animationStep (height, 120, offset, true))
     {
         heights.push_back (height);
         offsets.push_back (offset);
@@ -79,19 +80,19 @@ TEST (ShowAnimation, OpensAndClosesInShrinkingStepsThenStops)
     EXPECT_EQ (offset, 0);
 
     int closing = 120, noOffset = 0;
-    while (Show::animationStep (closing, 0, noOffset, false))
+    while (ShowLayout::animationStep (closing, 0, noOffset, false))
         ASSERT_GT (closing, 0);
     EXPECT_EQ (closing, 0);
 
-    EXPECT_EQ (Show::midiPanelTarget (400), 120);
-    EXPECT_EQ (Show::midiPanelTarget (700), 228);
+    EXPECT_EQ (ShowLayout::midiPanelTarget (400), 120);
+    EXPECT_EQ (ShowLayout::midiPanelTarget (700), 228);
 }
 
 TEST (ShowHeader, StatusHostAddressAndShowAndTheLatencyColours)
 {
     MainComponent main;
     auto& show = main.show;
-    show.statusText = "Connected";
+    show.header.statusText = "Connected";
 
     struct Case
     {
@@ -112,18 +113,18 @@ TEST (ShowHeader, StatusHostAddressAndShowAndTheLatencyColours)
 
     for (auto& c : cases)
     {
-        show.hostName = c.hostName;
-        show.connectName = c.connectName;
-        show.connectAddress = c.address;
-        show.showName = c.showName;
-        show.updateHeaderText();
-        EXPECT_EQ (show.headerLabel.getText(), c.header);
+        show.state.hostName = c.hostName;
+        show.state.connectName = c.connectName;
+        show.state.connectAddress = c.address;
+        show.state.showName = c.showName;
+        show.header.updateText();
+        EXPECT_EQ (show.header.headerLabel.getText(), c.header);
     }
 
-    show.demoMode = true;
-    show.updateHeaderText();
-    EXPECT_EQ (show.headerLabel.getText(), "Connected");
-    show.demoMode = false;
+    show.state.demoMode = true;
+    show.header.updateText();
+    EXPECT_EQ (show.header.headerLabel.getText(), "Connected");
+    show.state.demoMode = false;
 
     struct Latency
     {
@@ -137,8 +138,8 @@ TEST (ShowHeader, StatusHostAddressAndShowAndTheLatencyColours)
              Latency { 99, "99 ms", 0xfffbbf24 }, Latency { 100, "100 ms", 0xffef4444 } })
     {
         show.setLatency (c.ms);
-        EXPECT_EQ (show.latencyLabel.getText(), c.text);
-        EXPECT_EQ (show.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.ms;
+        EXPECT_EQ (show.header.latencyLabel.getText(), c.text);
+        EXPECT_EQ (show.header.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.ms;
     }
 }
 
@@ -158,7 +159,7 @@ TEST (ShowTabs, TheMidiTabOpensOnceAndAnimatesToItsTarget)
     show.midiTabButton.triggerClick();
     MessageLoop::runUntil ([&] { return ! show.isAnimating(); });
 
-    EXPECT_EQ (target, Show::midiPanelTarget (show.contentHeight));
+    EXPECT_EQ (target, ShowLayout::midiPanelTarget (show.contentHeight));
     EXPECT_EQ (show.panelHeight, target);
     EXPECT_EQ (show.panelSlideOffset, 0);
     EXPECT_TRUE (show.hotCuePanel.isVisible());
@@ -175,7 +176,7 @@ TEST (ShowTabs, TheMidiTabOpensOnceAndAnimatesToItsTarget)
 
 TEST (DemoShow, TheDocumentHasSixteenSongsOfFiveMarkersAndOneLoop)
 {
-    auto document = juce::JSON::parse (Show::demoShowDocument());
+    auto document = juce::JSON::parse (DemoShow::showDocument());
     ASSERT_TRUE (document.isArray());
     ASSERT_EQ (document.size(), 16);
 

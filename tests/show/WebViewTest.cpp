@@ -71,10 +71,10 @@ TEST (WebView, ThePageLoadsFromTheArchiveAndFollowsTheBridge)
     auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
-    main.show.webView->setBounds (0, 0, 900, 500);
+    main.show.page.getWebView()->setBounds (0, 0, 900, 500);
 
-    ASSERT_NE (main.show.webView, nullptr);
-    auto& view = *main.show.webView;
+    ASSERT_NE (main.show.page.getWebView(), nullptr);
+    auto& view = *main.show.page.getWebView();
 
     // Served from the archive: the bootstrap script has installed the window functions.
     ASSERT_TRUE (pageSays (view, "typeof window.native_setTableData", "function"));
@@ -105,15 +105,15 @@ TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
     auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
-    main.show.webView->setBounds (0, 0, 900, 500);
-    auto& view = *main.show.webView;
+    main.show.page.getWebView()->setBounds (0, 0, 900, 500);
+    auto& view = *main.show.page.getWebView();
     ASSERT_TRUE (pageSays (view, "typeof window.native_setTableData", "function"));
 
     // The real client's handlers, fed records as the receive path hands them over.
     main.remote = std::make_unique<RemoteConnection>();
-    main.remote->client = std::make_shared<RCClient> (main);
+    main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     auto& client = *main.remote->client;
-    ASSERT_NE (client.webBrowser, nullptr);
+    ASSERT_NE (main.show.getWebBrowser(), nullptr);
     auto receive = [&client] (RCType type, std::initializer_list<MessageRecord::Property> properties)
     { client.handleIncoming (MessageRecord::toBytes (MessageRecord::build (type, properties))); };
 
@@ -192,7 +192,7 @@ TEST (WebView, ThePinOverlayIsNeverHiddenBehindThePage)
     auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
-    ASSERT_NE (main.show.webView, nullptr);
+    ASSERT_NE (main.show.page.getWebView(), nullptr);
 
     // Judged by the X server: the page is a native window of its own, in front of every
     // component, wherever the component state says it is.
@@ -208,7 +208,7 @@ TEST (WebView, ThePinOverlayIsNeverHiddenBehindThePage)
 
         return count;
     };
-    const auto pageArea = main.show.webView->getScreenBounds();
+    const auto pageArea = main.show.page.getWebView()->getScreenBounds();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return windowsOver (pageArea) > 0; }, std::chrono::seconds (5)));
 
     // A host that restarted asks for its PIN while the show screen is up: the page's window

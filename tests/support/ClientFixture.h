@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE (host.isBound());
 
         main.show.getBridge().setEvaluator ([this] (const juce::String& s) { statements.add (s); });
-        ConnectionStart::run (main, "127.0.0.1", "Stage");
+        main.connectToHost ("127.0.0.1", "Stage");
         ASSERT_NE (client(), nullptr);
 
         // The test drives the ticks itself, against its own clock.

@@ -7,7 +7,7 @@ namespace
 {
 const bool webViewsOff = []
 {
-    Show::setWebViewsEnabled (false);
+    ShowPage::setWebViewsEnabled (false);
     return true;
 }();
 } // namespace

@@ -1,4 +1,4 @@
-#include "BuiltInShows.h"
+#include "tools/host-sim/BuiltInShows.h"
 
 namespace
 {

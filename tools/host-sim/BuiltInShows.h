@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShowDocument.h"
+#include "tools/host-sim/ShowDocument.h"
 
 /**
     The simulator's own shows, for rehearsing without a show file: a main show of fourteen

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "tools/host-sim/CommandLine.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostSimulator.h"
+#include "tools/host-sim/HostSimulator.h"
 
 /**
     The simulator's command line, taken apart into the simulator's options. Every flag is

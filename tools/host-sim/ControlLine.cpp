@@ -1,6 +1,6 @@
-#include "ControlLine.h"
+#include "tools/host-sim/ControlLine.h"
 
-#include "RecordJson.h"
+#include "tools/host-sim/RecordJson.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "HostRecords.h"
+#include "tools/host-sim/HostRecords.h"
 
 juce::ValueTree HostRecords::showInfo (const juce::String& hostName, const PlayerState& player)
 {

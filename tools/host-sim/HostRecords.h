@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlayerState.h"
 #include "protocol/MessageRecord.h"
+#include "tools/host-sim/PlayerState.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "HostSimulator.h"
+#include "tools/host-sim/HostSimulator.h"
 
-#include "HostRecords.h"
-#include "RecordJson.h"
 #include "protocol/MessageRecord.h"
+#include "tools/host-sim/HostRecords.h"
+#include "tools/host-sim/RecordJson.h"
 
 namespace
 {

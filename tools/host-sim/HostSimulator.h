@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BuiltInShows.h"
-#include "ControlLine.h"
-#include "PlayerState.h"
-#include "RemoteLink.h"
 #include "protocol/MessageRecord.h"
+#include "tools/host-sim/BuiltInShows.h"
+#include "tools/host-sim/ControlLine.h"
+#include "tools/host-sim/PlayerState.h"
+#include "tools/host-sim/RemoteLink.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_osc/juce_osc.h>

@@ -2,8 +2,8 @@
 // its end-to-end tests. See CommandLine::helpText() (--help) for the flags and the control
 // lines read from standard input.
 
-#include "CommandLine.h"
-#include "ServiceAnnouncer.h"
+#include "tools/host-sim/CommandLine.h"
+#include "tools/host-sim/ServiceAnnouncer.h"
 
 #include <csignal>
 #include <cstdlib>

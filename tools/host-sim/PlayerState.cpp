@@ -1,4 +1,4 @@
-#include "PlayerState.h"
+#include "tools/host-sim/PlayerState.h"
 
 #include <cmath>
 #include <utility>

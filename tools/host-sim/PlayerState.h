@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShowDocument.h"
+#include "tools/host-sim/ShowDocument.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "RecordJson.h"
+#include "tools/host-sim/RecordJson.h"
 
 #include "protocol/MessageRecord.h"
 

@@ -1,4 +1,4 @@
-#include "RemoteLink.h"
+#include "tools/host-sim/RemoteLink.h"
 
 RemoteLink::RemoteLink (juce::String pinToUse, juce::String fixedAddressToUse)
     : pin (std::move (pinToUse)), fixedAddress (std::move (fixedAddressToUse)), address (fixedAddress)

@@ -1,4 +1,4 @@
-#include "ServiceAnnouncer.h"
+#include "tools/host-sim/ServiceAnnouncer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

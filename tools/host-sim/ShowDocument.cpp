@@ -1,4 +1,4 @@
-#include "ShowDocument.h"
+#include "tools/host-sim/ShowDocument.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
-#include "StatusCard.h"
+#include "show/StatusCard.h"
 
-#include "../lookandfeel/Surface.h"
+#include "lookandfeel/Palette.h"
+#include "lookandfeel/Surface.h"
 
 namespace RemoteUI
 {
@@ -9,7 +10,7 @@ StatusCard::StatusCard (const juce::String& titleText, juce::Colour accentColour
 {
     // Clicks on the value belong to the card.
     valueLabel.setInterceptsMouseClicks (false, false);
-    valueLabel.setColour (juce::Label::textColourId, juce::Colour (0xfffafafa));
+    valueLabel.setColour (juce::Label::textColourId, Palette::primaryText);
     valueLabel.setFont (juce::FontOptions (14.0f, juce::Font::plain));
     valueLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (valueLabel);
@@ -33,8 +34,7 @@ StatusCard::Metrics StatusCard::metricsFor (int width, int height)
 void StatusCard::paint (juce::Graphics& g)
 {
     const auto m = metricsFor (getWidth(), getHeight());
-    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, juce::Colour (0xff18181b),
-        juce::Colour (0xff27272a));
+    Surface::paintCard (g, Surface::cardArea (getWidth(), getHeight()), 8.0f, Palette::surface, Palette::outline);
 
     g.setColour (accent);
     g.fillRoundedRectangle ((float) m.padding, (float) m.topInset, 3.0f, (float) (m.innerHeight - 2), 1.5f);

@@ -1,0 +1,146 @@
+#include "app/HostEvents.h"
+
+#include "app/MainComponent.h"
+
+HostEvents::HostEvents (MainComponent& ownerToUse) : owner (ownerToUse) {}
+
+bool HostEvents::isCurrentClient (const RCClient& client) const
+{
+    return owner.getClient() == &client;
+}
+
+bool HostEvents::isShowScreenShown() const
+{
+    return owner.show.isVisible();
+}
+
+int HostEvents::getLoadedShowId() const
+{
+    return owner.show.state.showId;
+}
+
+void HostEvents::connectionStatusChanged (ConnectionStatus status)
+{
+    owner.setRemoteStatus (status);
+}
+
+void HostEvents::latencyChanged (int milliseconds)
+{
+    owner.show.setLatency (milliseconds);
+}
+
+void HostEvents::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
+{
+    owner.show.hostTick (nowMs, silentMs);
+}
+
+void HostEvents::hostHeard()
+{
+    owner.show.setHostSilence (0);
+}
+
+void HostEvents::nextCueSent (int cue)
+{
+    owner.show.nextCueSent (cue);
+}
+
+//==============================================================================
+void HostEvents::pinRequired()
+{
+    owner.awaitingPin = true;
+    owner.setRemoteStatus (ConnectionStatus::pinRequired);
+
+    auto& overlay = owner.pinOverlay;
+    overlay.setBounds (owner.getLocalBounds());
+    overlay.showForHost();
+    overlay.toFront (true);
+}
+
+void HostEvents::pinRejected()
+{
+    auto& overlay = owner.pinOverlay;
+    overlay.errorLabel.setText ("Incorrect PIN. Try again.", juce::dontSendNotification);
+    overlay.pinEditor.grabKeyboardFocus();
+    overlay.pinEditor.selectAll();
+}
+
+void HostEvents::hostDisconnected()
+{
+    owner.awaitingPin = false;
+    owner.pinOverlay.setVisible (false);
+    owner.show.resetSession();
+    owner.showConnectScreen();
+
+    owner.remote.reset(); // the client lives on until the running call returns
+    owner.stopTimer (MainComponent::statusPollTimer);
+    owner.setRemoteStatus (ConnectionStatus::disconnectedByHost);
+}
+
+void HostEvents::hostAnnounced (const HostMessages::ShowInfo& info)
+{
+    owner.awaitingPin = false;
+    owner.pinOverlay.setVisible (false);
+    owner.show.setHostName (info.hostName);
+}
+
+void HostEvents::showUnloaded()
+{
+    owner.show.state.showId = -1; // the next show is new, even under the identifier of the last one
+    owner.show.setShowName ({});
+}
+
+void HostEvents::showLoaded (const HostMessages::ShowInfo& info, std::vector<HostMessages::Song> songs)
+{
+    owner.show.loadShow (info.showId, info.showName, std::move (songs));
+}
+
+void HostEvents::cueStateReceived (const HostMessages::CueState& state)
+{
+    if (owner.show.isVisible())
+        owner.show.applyCueState (state.current, state.next);
+}
+
+void HostEvents::transportStateReceived (const HostMessages::TransportState& state)
+{
+    auto& show = owner.show;
+
+    if (! show.isVisible())
+        return;
+
+    if (auto* client = owner.getClient(); client == nullptr || ! client->positionDragging)
+    {
+        // A range that is empty or reversed would leave the slider unusable: keep the last one.
+        if (state.maxPosition > 0)
+            show.positionSlider.setRange (0.0, (double) state.maxPosition, 0.0);
+
+        show.positionSlider.setValue ((double) state.position, juce::sendNotificationAsync);
+    }
+
+    show.timeLabel.setText (state.time, juce::dontSendNotification);
+
+    if (auto* page = show.getWebBrowser())
+        page->setTransportPosition (state.position);
+}
+
+void HostEvents::cueTableReceived (const HostMessages::CueTable& table)
+{
+    if (auto* page = owner.show.getWebBrowser())
+        page->setTableData (table.json, table.currentCue, table.nextCue);
+}
+
+void HostEvents::markerLoopStateReceived (const HostMessages::MarkerLoopState& state)
+{
+    if (auto* page = owner.show.getWebBrowser())
+        page->setCurrentMarkerLoop (state.songCue, state.markerNum, state.enabled);
+}
+
+void HostEvents::hotCueListReceived (std::vector<HostMessages::HotCueEntry> cues)
+{
+    std::vector<HotCue> hotCues;
+    hotCues.reserve (cues.size());
+
+    for (auto& cue : cues)
+        hotCues.push_back ({ std::move (cue.cueName), std::move (cue.colourCode) });
+
+    owner.show.hotCuePanel.setHotCues (std::move (hotCues));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "protocol/ConnectionStatus.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The status texts and their colours, one table for the status line and the show view's
+    header. Plain logic. */
+struct StatusMessages
+{
+    struct Message
+    {
+        ConnectionStatus status;
+        const char* text; // the status line's ("Status : " followed by it)
+        juce::Colour colour;
+        const char* headerText; // the show view's header, where it differs
+        juce::Colour headerColour;
+    };
+
+    static const Message& forStatus (ConnectionStatus status);
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "show/ShowState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The show screen's top row: the status with the host and the show, the latency (or, while the
+    host is silent, how long it has been), and the Disconnect button (Exit Demo in the demo).
+    Message thread only.
+*/
+class ShowHeader : public juce::Component
+{
+public:
+    explicit ShowHeader (const ShowState& state);
+
+    void resized() override;
+
+    /** Where the header's three parts go in a row of the given size: status, latency (wider
+        while a silence is shown), button. */
+    struct Layout
+    {
+        juce::Rectangle<int> status, latency, disconnect;
+    };
+
+    static Layout computeLayout (int width, int height, bool silenceShown);
+
+    void setStatus (const juce::String& text, juce::Colour colour);
+
+    /** Shows the status again with who the host is and the show, as the show state has them now. */
+    void updateText();
+
+    /** A round trip in milliseconds, coloured by how good it is; negative: not known ("-- ms"). */
+    void setLatency (int milliseconds);
+
+    /** Whole seconds the host has been silent, 0 while it is heard. */
+    void setSilentSeconds (int seconds);
+    int getSilentSeconds() const noexcept { return silentSeconds; }
+
+    /** "No reply for N s". */
+    static juce::String silenceText (int seconds);
+
+    /** The latency's colour: green under 30 ms, red from 100 ms, amber between. */
+    static juce::Colour latencyColourFor (int milliseconds);
+
+    void setDisconnectButtonText (const juce::String& text);
+
+    static constexpr int silenceTextWidth = 140; // "No reply for 99 s" in the header's font
+
+    juce::String statusText { "Connecting..." };
+    juce::Colour statusColour;
+    juce::Label headerLabel, latencyLabel;
+    juce::TextButton disconnectButton { "Disconnect" };
+
+private:
+    void showLatencyText();
+
+    const ShowState& state;
+    juce::String latencyText { "-- ms" };
+    juce::Colour latencyColour;
+    int silentSeconds = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShowHeader)
+};

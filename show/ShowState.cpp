@@ -1,0 +1,82 @@
+#include "show/ShowState.h"
+
+juce::String ShowState::songName (int cue) const
+{
+    return cue >= 0 && cue < songCount() ? songs[(size_t) cue].name : juce::String();
+}
+
+juce::String ShowState::cueText (int cue) const
+{
+    if (cue < 0 || cue >= songCount())
+        return "-";
+
+    return juce::String (cue) + " - " + songs[(size_t) cue].name;
+}
+
+ShowState::CueChange ShowState::applyCueState (int current, int next, juce::uint32 nowMs)
+{
+    CueChange change;
+    change.previousCurrent = currentCue;
+    change.currentChanged = current != currentCue;
+    change.nextChanged = next != nextCue;
+
+    hostNextCue = next;
+    nextCueConfirmation.hostNamed (next, nowMs);
+
+    currentCue = current;
+    currentCueName = songName (current);
+    setNextCue (next);
+    return change;
+}
+
+void ShowState::setNextCue (int cue)
+{
+    nextCue = cue;
+    nextCueName = songName (cue);
+}
+
+void ShowState::clearSession()
+{
+    demoMode = false;
+    showId = -1;
+    songs.clear();
+    currentCue = -1;
+    nextCue = 0;
+    currentCueName.clear();
+    nextCueName.clear();
+    hostNextCue = 0;
+    nextCueConfirmation = {};
+    connectAddress.clear();
+    connectName.clear();
+    hostName.clear();
+    showName.clear();
+}
+
+juce::String ShowState::headerText (const juce::String& status) const
+{
+    auto text = status;
+
+    if (demoMode)
+        return text;
+
+    const auto name = hostName.isNotEmpty() ? hostName : connectName;
+
+    if (name.isEmpty())
+    {
+        if (connectAddress.isNotEmpty())
+            text << " - " << connectAddress;
+    }
+    else if (connectAddress.isNotEmpty())
+    {
+        text << " - " << name << " (" << connectAddress << ")";
+    }
+    else
+    {
+        text << " - " << name;
+    }
+
+    if (showName.isNotEmpty())
+        text << " - Show: " << showName;
+
+    return text;
+}

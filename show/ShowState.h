@@ -1,0 +1,64 @@
+#pragma once
+
+#include "protocol/HostMessages.h"
+#include "show/NextCueConfirmation.h"
+
+#include <vector>
+
+/**
+    The show as the remote knows it: which show, its songs, the cue playing now and the next
+    one, the host's own choice of next cue and whether the operator's choice was taken, and who
+    the host is. The show view owns the one instance; everything else reads it there. Plain
+    logic, message thread.
+*/
+struct ShowState
+{
+    using Song = HostMessages::Song;
+
+    int songCount() const noexcept { return (int) songs.size(); }
+
+    /** The song's name for a cue of the song list, empty otherwise. */
+    juce::String songName (int cue) const;
+
+    /** "n - name" for a cue of the song list, "-" otherwise. */
+    juce::String cueText (int cue) const;
+
+    /** What a host's cue state changed. */
+    struct CueChange
+    {
+        bool currentChanged = false, nextChanged = false;
+        int previousCurrent = -1;
+
+        bool operator== (const CueChange& other) const
+        {
+            return currentChanged == other.currentChanged && nextChanged == other.nextChanged
+                && previousCurrent == other.previousCurrent;
+        }
+    };
+
+    /** The host's cue state: current and next cue (with their names), the host's next cue, and
+        the confirmation of the operator's choice at nowMs. */
+    CueChange applyCueState (int current, int next, juce::uint32 nowMs);
+
+    /** The next cue on the screen (the operator's choice, or the host's). */
+    void setNextCue (int cue);
+
+    /** The connection is over: no show, no cues, no host. */
+    void clearSession();
+
+    /** The status followed by who the host is and the show ("Connected - Stage (10.0.0.5) -
+        Show: Gala"); the demo shows the status alone. */
+    juce::String headerText (const juce::String& status) const;
+
+    //==============================================================================
+    bool demoMode = false;
+    int showId = -1;
+    std::vector<Song> songs;
+    int currentCue = -1;
+    int nextCue = 0;
+    juce::String currentCueName, nextCueName;
+    int hostNextCue = 0; // the next cue the host last named (the operator may have chosen another)
+    NextCueConfirmation nextCueConfirmation;
+
+    juce::String connectAddress, connectName, hostName, showName;
+};
