@@ -3,10 +3,12 @@
 #include "bench/BenchFigures.h"
 #include "bench/ConnectedScreen.h"
 #include "bench/ProcessUsage.h"
+#include "bench/WakeUpCount.h"
 
 #include "discovery/RemoteConnectPanel.h"
 #include "protocol/MessageRecord.h"
 #include "show/Show.h"
+#include "tools/host-sim/HostSimulator.h"
 
 #include "support/Subprocess.h"
 #include "support/XScreen.h"
@@ -32,6 +34,7 @@ struct StateCost
     double programPercent = 0.0, webPercent = 0.0, pssMB = 0.0, programPssMB = 0.0;
     int processes = 0;
     std::string busiestThreads, webBreakdown;
+    WakeUpCount::Figures wakeUps;
 };
 
 double percentOf (double seconds, double elapsed)
@@ -46,7 +49,8 @@ std::string fixed (double value, int decimals)
     return text.str();
 }
 
-/** CPU of each process of the tree (and of each thread of its root) over a period, then PSS. */
+/** CPU and wake-ups of each process of the tree (and of each thread of its root) over a
+    period, then PSS. */
 StateCost measureState (pid_t root, int seconds)
 {
     const auto tree = ProcessUsage::withDescendants (root);
@@ -61,11 +65,20 @@ StateCost measureState (pid_t root, int seconds)
         startThreads[thread.pid] = { thread.name, thread.cpuSeconds };
 
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    WakeUpCount wakeUps (root);
+
+    // Reading /proc costs the measured processes nothing: they sleep on.
+    for (int second = 1; second <= seconds; ++second)
+    {
+        std::this_thread::sleep_until (t0 + std::chrono::seconds (second));
+        wakeUps.sample();
+    }
+
     const auto elapsed = std::chrono::duration<double> (Clock::now() - t0).count();
 
     StateCost cost;
     cost.processes = (int) tree.size();
+    cost.wakeUps = wakeUps.figures (3);
 
     for (auto& process : ProcessUsage::perProcess (tree))
     {
@@ -101,7 +114,33 @@ StateCost measureState (pid_t root, int seconds)
     return cost;
 }
 
-void printState (const std::string& state, const StateCost& cost, const std::string& goal, bool met)
+/** The wake-ups of a state beside the bare web view's (when measured), and where they come from. */
+void printWakeUps (const WakeUpCount::Figures& w, const WakeUpCount::Figures* reference)
+{
+    std::cout << "      wake-ups/s (voluntary context switches, all threads): program " << fixed (w.programPerSecond, 1)
+              << " | web processes " << fixed (w.webPerSecond, 1) << " | all "
+              << fixed (w.programPerSecond + w.webPerSecond, 1);
+
+    if (reference != nullptr)
+        std::cout << " | reference (bare web view): program " << fixed (reference->programPerSecond, 1)
+                  << ", web processes " << fixed (reference->webPerSecond, 1);
+
+    std::cout << " | preempted/s, not counted: program " << fixed (w.programPreemptedPerSecond, 1) << ", web processes "
+              << fixed (w.webPreemptedPerSecond, 1) << std::endl
+              << "      threads of the program waking most:";
+
+    for (auto& thread : w.programWakiest)
+        std::cout << " " << thread.name << " " << fixed (thread.perSecond, 1) << "/s;";
+
+    // Threads that come and go between two samples wake unseen: their number says how much.
+    if (w.programThreadsStarted + w.programThreadsEnded > 0)
+        std::cout << " (threads started " << w.programThreadsStarted << ", ended " << w.programThreadsEnded << ")";
+
+    std::cout << std::endl;
+}
+
+void printState (const std::string& state, const StateCost& cost, const std::string& goal, bool met,
+    const WakeUpCount::Figures* reference)
 {
     std::cout << "  " << std::left << std::setw (32) << (state + ":") << std::right << " program "
               << fixed (cost.programPercent, 2) << " % | web processes " << fixed (cost.webPercent, 2) << " % | all "
@@ -114,6 +153,30 @@ void printState (const std::string& state, const StateCost& cost, const std::str
     std::cout << std::endl
               << "      busiest threads of the program:" << cost.busiestThreads << std::endl
               << "      web processes (CPU, PSS):" << cost.webBreakdown << std::endl;
+    printWakeUps (cost.wakeUps, reference);
+}
+
+void printConnectScreen (const StateCost& cost, const WakeUpCount::Figures* reference)
+{
+    printState ("connect screen", cost, "< 0.5 %", cost.programPercent + cost.webPercent < 0.5, reference);
+    std::cout << "      goal < 10 wake-ups/s for the program: "
+              << (cost.wakeUps.programPerSecond < 10.0 ? "met" : "not met") << std::endl;
+}
+
+/** A transport update's share of the wake-ups while playing, and the share above the stopped
+    show screen: what the updates themselves cost. */
+void printPerUpdate (const StateCost& playing, const StateCost& stopped)
+{
+    // The bench leaves the simulator's rate as it is: the transport every interval while a song plays.
+    const auto updatesPerSecond = 1000.0 / HostSimulator::Options().transportIntervalMs;
+    const auto& w = playing.wakeUps;
+    const auto perUpdate = w.programPerSecond / updatesPerSecond;
+    std::cout << "      wake-ups per transport update (the host sends " << fixed (updatesPerSecond, 0)
+              << " a second): program " << fixed (perUpdate, 2) << " ("
+              << fixed ((w.programPerSecond - stopped.wakeUps.programPerSecond) / updatesPerSecond, 2)
+              << " above the stopped show screen) | web processes " << fixed (w.webPerSecond / updatesPerSecond, 2)
+              << " (" << fixed ((w.webPerSecond - stopped.wakeUps.webPerSecond) / updatesPerSecond, 2)
+              << " above) | goal <= 2 for the program: " << (perUpdate <= 2.0 ? "met" : "not met") << std::endl;
 }
 
 /** Reads the simulator's lines on a thread of its own (its pipe never fills) and notes which
@@ -238,8 +301,7 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
     if (! log.waitFor (RCType::ConnectRequest, 10s))
     {
         std::cout << "  (the program did not connect)" << std::endl;
-        printState ("connect screen", connectScreen, "< 0.5 %",
-            connectScreen.programPercent + connectScreen.webPercent < 0.5);
+        printConnectScreen (connectScreen, nullptr);
         return;
     }
 
@@ -262,11 +324,12 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
     const auto reference = measureState (bare.getPid(), seconds);
     bare.terminate (SIGTERM);
 
-    printState ("connect screen", connectScreen, "< 0.5 %",
-        connectScreen.programPercent + connectScreen.webPercent < 0.5);
-    printState ("show screen, host stopped", stopped, "", false);
-    printState ("show screen, host playing", playing, "< 2 %", playing.programPercent + playing.webPercent < 2.0);
-    printState ("bare web view, empty page", reference, "", false);
+    printConnectScreen (connectScreen, &reference.wakeUps);
+    printState ("show screen, host stopped", stopped, "", false, &reference.wakeUps);
+    printState ("show screen, host playing", playing, "< 2 %", playing.programPercent + playing.webPercent < 2.0,
+        &reference.wakeUps);
+    printPerUpdate (playing, stopped);
+    printState ("bare web view, empty page", reference, "", false, nullptr);
     std::cout << "  PSS of all processes while playing: " << fixed (playing.pssMB, 1)
               << " MB | reference (bare web view) " << fixed (reference.pssMB, 1)
               << " MB | goal < 200 MB: " << (playing.pssMB < 200.0 ? "met" : "not met") << std::endl;

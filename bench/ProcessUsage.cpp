@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -43,6 +44,42 @@ std::vector<std::string> statFields (pid_t pid)
         fields.push_back (field);
 
     return fields; // [0] state, [1] ppid, ..., [11] utime, [12] stime
+}
+
+/** The name of the system call a thread sleeps in, from its number in /proc/<pid>/task/<tid>/syscall
+    ("running" or "-1 ..." when it is in none; unreadable without the right to trace it). */
+std::string systemCallOf (const std::string& threadFolder)
+{
+    std::ifstream file (threadFolder + "/syscall");
+    long number = -1;
+
+    if (! (file >> number) || number < 0)
+        return {};
+
+    switch (number)
+    {
+#ifdef SYS_poll
+        case SYS_poll: return "poll";
+#endif
+#ifdef SYS_select
+        case SYS_select: return "select";
+#endif
+#ifdef SYS_epoll_wait
+        case SYS_epoll_wait: return "epoll_wait";
+#endif
+        case SYS_ppoll: return "ppoll";
+        case SYS_pselect6: return "pselect6";
+        case SYS_epoll_pwait: return "epoll_pwait";
+        case SYS_futex: return "futex";
+        case SYS_nanosleep: return "nanosleep";
+        case SYS_clock_nanosleep: return "clock_nanosleep";
+        case SYS_read: return "read";
+        case SYS_recvfrom: return "recvfrom";
+        case SYS_recvmsg: return "recvmsg";
+        case SYS_wait4: return "wait4";
+        case SYS_restart_syscall: return "restart_syscall"; // a sleep a signal or a tracer interrupted
+        default: return "system call " + std::to_string (number);
+    }
 }
 
 double kilobytes (pid_t pid, const std::string& fileName, const std::string& key)
@@ -182,6 +219,42 @@ std::vector<ProcessUsage::Named> ProcessUsage::perThread (pid_t process)
             named.cpuSeconds = onCpu / 1.0e9;
 
         list.push_back (named);
+    }
+
+    return list;
+}
+
+std::vector<ProcessUsage::Switches> ProcessUsage::contextSwitches (pid_t process)
+{
+    std::vector<Switches> list;
+    const auto folder = "/proc/" + std::to_string (process) + "/task/";
+
+    for (auto tid : numberedEntries (folder))
+    {
+        Switches switches;
+        switches.thread = tid;
+        std::ifstream comm (folder + std::to_string (tid) + "/comm");
+        std::getline (comm, switches.name);
+        std::ifstream status (folder + std::to_string (tid) + "/status");
+        bool complete = false;
+
+        for (std::string line; std::getline (status, line);)
+        {
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                switches.voluntary = std::stol (line.substr (line.find (':') + 1));
+            else if (line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            {
+                switches.nonvoluntary = std::stol (line.substr (line.find (':') + 1));
+                complete = true;
+            }
+        }
+
+        // A thread that ended between the listing and the reading has nothing to say.
+        if (complete)
+        {
+            switches.waitsIn = systemCallOf (folder + std::to_string (tid));
+            list.push_back (switches);
+        }
     }
 
     return list;

@@ -32,6 +32,23 @@ struct ProcessUsage
     /** One line per thread of a process: its name (comm) and CPU seconds from schedstat. */
     static std::vector<Named> perThread (pid_t process);
 
+    /** A thread's context switches since it started, from /proc/<pid>/task/<tid>/status:
+        voluntary when it blocked (a poll, a futex, a sleep) and later woke, nonvoluntary when
+        the scheduler took the core from it while it ran. */
+    struct Switches
+    {
+        pid_t thread = 0;
+        std::string name;
+        long voluntary = 0, nonvoluntary = 0;
+        std::string waitsIn; // the system call it sleeps in (poll, futex...), or empty
+    };
+
+    /** One line per thread of a process; none once the process has gone. The system call of
+        /proc/<pid>/task/<tid>/syscall tells threads apart that share a name: JUCE's names
+        ("JUCE v8...: Timer") are longer than the 15 bytes Linux keeps, so theirs stay the
+        program's own. */
+    static std::vector<Switches> contextSwitches (pid_t process);
+
     /** The process and all its descendants, found through the parent ids in /proc. */
     static std::vector<pid_t> withDescendants (pid_t root);
 
