@@ -1,5 +1,23 @@
 #include "protocol/HostMessages.h"
 
+namespace
+{
+/** The numbered rows (prefix 0, 1, ...) of a record, as many as its "Size" says (capped), each
+    read by readRow; a missing row reads as empty. */
+template <typename Row, typename ReadRow>
+std::vector<Row> readRows (const juce::ValueTree& record, const juce::String& prefix, ReadRow readRow)
+{
+    const auto count = HostMessages::rowCount (record);
+    std::vector<Row> rows;
+    rows.reserve ((size_t) count);
+
+    for (auto& child : MessageRecord::numberedChildren (record, prefix, count))
+        rows.push_back (readRow (child));
+
+    return rows;
+}
+} // namespace
+
 HostMessages::ShowInfo HostMessages::readShowInfo (const juce::ValueTree& record)
 {
     ShowInfo info;
@@ -12,14 +30,10 @@ HostMessages::ShowInfo HostMessages::readShowInfo (const juce::ValueTree& record
 
 std::vector<HostMessages::Song> HostMessages::readSongs (const juce::ValueTree& record)
 {
-    const auto rows = rowCount (record);
-    std::vector<Song> songs;
-    songs.reserve ((size_t) rows);
-
-    for (auto& child : MessageRecord::numberedChildren (record, "S", rows))
-        songs.push_back ({ MessageRecord::integer (child, "SID"), MessageRecord::text (child, "SN") });
-
-    return songs;
+    return readRows<Song> (record, "S",
+        [] (const juce::ValueTree& row) {
+            return Song { MessageRecord::integer (row, "SID"), MessageRecord::text (row, "SN") };
+        });
 }
 
 HostMessages::CueState HostMessages::readCueState (const juce::ValueTree& record)
@@ -47,14 +61,10 @@ HostMessages::MarkerLoopState HostMessages::readMarkerLoopState (const juce::Val
 
 std::vector<HostMessages::HotCueEntry> HostMessages::readHotCueList (const juce::ValueTree& record)
 {
-    const auto count = rowCount (record);
-    std::vector<HotCueEntry> cues;
-    cues.reserve ((size_t) count);
-
-    for (auto& child : MessageRecord::numberedChildren (record, "C", count))
-        cues.push_back ({ MessageRecord::text (child, "cueName"), MessageRecord::text (child, "colourCode") });
-
-    return cues;
+    return readRows<HotCueEntry> (record, "C",
+        [] (const juce::ValueTree& row) {
+            return HotCueEntry { MessageRecord::text (row, "cueName"), MessageRecord::text (row, "colourCode") };
+        });
 }
 
 juce::int64 HostMessages::readPongStamp (const juce::ValueTree& record)

@@ -57,6 +57,7 @@ Show::Show (ShowCommands::ClientSource clientSource)
     midiTabButton.onClick = [this] { showMidiTab(); };
     addAndMakeVisible (showTabButton);
     addAndMakeVisible (midiTabButton);
+    updateTabButtons(); // the Show tab is the one selected until the MIDI tab opens
 
     header.disconnectButton.onClick = [this]
     {

@@ -1,6 +1,7 @@
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
 
+#include "protocol/HostMessages.h"
 #include "protocol/MessageRecord.h"
 #include "protocol/OscPacket.h"
 
@@ -8,9 +9,9 @@
 
 namespace
 {
-// The client's own limit on the rows a record may claim (RCClient::maxRows; the client itself
-// is not linked: this harness takes the parsers alone, so that each input is quick).
-constexpr int maxRows = 65536;
+// The client's own limit on the rows a record may claim (the client itself is not linked: this
+// harness takes the parsers alone, so that each input is quick).
+constexpr int maxRows = HostMessages::maxRows;
 
 /** Byte equality (the framework's own compares empty blocks through memcmp with null pointers,
     which the sanitizer rightly reports). */
@@ -70,6 +71,21 @@ void readRecord (const void* data, size_t size)
 
         for (size_t index = 0; index < rows.size(); ++index)
             FUZZ_CHECK (! rows[index].isValid() || rows[index].getType().toString() == prefix + juce::String (index));
+    }
+
+    // The host's messages as the client reads them, whatever the record's kind (rows only when
+    // the claim is small enough to stay quick, as above).
+    HostMessages::readShowInfo (record);
+    HostMessages::readCueState (record);
+    HostMessages::readTransportState (record);
+    HostMessages::readCueTable (record);
+    HostMessages::readMarkerLoopState (record);
+    HostMessages::readPongStamp (record);
+
+    if (HostMessages::rowCount (record) == claimed)
+    {
+        FUZZ_CHECK ((int) HostMessages::readSongs (record).size() == claimed);
+        FUZZ_CHECK ((int) HostMessages::readHotCueList (record).size() == claimed);
     }
 
     // Written again, the record reads back as what it was: the same bytes once more.

@@ -143,6 +143,27 @@ TEST (ShowHeader, StatusHostAddressAndShowAndTheLatencyColours)
     }
 }
 
+TEST (ShowTabs, AtFirstTheShowTabIsDrawnAsTheSelectedOne)
+{
+    MainComponent main;
+    auto& show = main.show;
+    show.setVisible (true);
+
+    const auto image = show.createComponentSnapshot (show.getLocalBounds());
+    const auto layout = ShowLayout::computeLayout (show.getWidth(), show.getHeight(), 0, 0);
+    const auto fillOf = [&image] (juce::Rectangle<int> tab)
+    { return image.getPixelAt (tab.getX() + 12, tab.getCentreY()); };
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+            + std::abs (a.getBlue() - b.getBlue())
+            < 12;
+    };
+
+    EXPECT_TRUE (near (fillOf (layout.showTab), juce::Colour (0xff27272a))) << fillOf (layout.showTab).toString();
+    EXPECT_TRUE (near (fillOf (layout.midiTab), juce::Colour (0xff18181b))) << fillOf (layout.midiTab).toString();
+}
+
 TEST (ShowTabs, TheMidiTabOpensOnceAndAnimatesToItsTarget)
 {
     MainComponent main;
