@@ -96,30 +96,37 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (pinOverlay.isVisible())
         return false;
 
-    // Matched on the key code alone: modifiers do not change what a key does. With Shift held,
-    // X11 reports the shifted character as the code (">" for ".", "<" for ","), so those count
-    // as the keys the operator pressed. The commands pass the keys' gate (a client, the show
-    // screen); every key is taken either way.
-    using Gate = ShowCommands::Gate;
-    auto& commands = show.commands;
-    const auto code = key.getKeyCode();
+    // Matched by the key alone: modifiers and the layout do not change what a key does. A held
+    // key's repeats give only the commands that move the next cue again. Every key is taken
+    // either way; the commands pass the keys' gate (a client, the show screen).
+    const auto command = ShowKeys::commandFor (key.getKeyCode());
+    const auto isNew = keys.isNewPress (key.getKeyCode(), juce::Time::getMillisecondCounter());
 
-    if (code == juce::KeyPress::rightKey)
-        commands.playNext (Gate::keys);
-    else if (code == juce::KeyPress::leftKey)
-        commands.playPrev (Gate::keys);
-    else if (code == juce::KeyPress::spaceKey)
-        commands.stop (Gate::keys);
-    else if (code == juce::KeyPress::upKey)
-        commands.selectPrev (Gate::keys);
-    else if (code == juce::KeyPress::downKey)
-        commands.selectNext (Gate::keys);
-    else if (code == '.' || code == '>')
-        commands.pause (Gate::keys);
-    else if (code == ',' || code == '<')
-        commands.play (Gate::keys);
+    if (isNew || ShowKeys::repeats (command))
+        show.commands.perform (command, ShowCommands::Gate::keys);
 
     return true;
+}
+
+bool MainComponent::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    if (! isKeyDown)
+        keys.keysReleased();
+
+    return false;
+}
+
+void MainComponent::focusLost (FocusChangeType cause)
+{
+    focusOfChildComponentChanged (cause);
+}
+
+void MainComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    // With the focus gone from the window (to the page's, or another program's), a held key's
+    // release goes elsewhere.
+    if (! hasKeyboardFocus (true))
+        keys.forgetHeldKeys();
 }
 
 void MainComponent::timerCallback (int timerID)
@@ -190,6 +197,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     state.connectName = hostName;
     state.hostName.clear();
     state.showName.clear();
+    state.forgetHostsNextCue();
 
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);

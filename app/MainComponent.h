@@ -6,6 +6,7 @@
 #include "lookandfeel/MyLookAndFeel.h"
 #include "protocol/RemoteConnection.h"
 #include "show/Show.h"
+#include "show/ShowKeys.h"
 
 /**
     The root of everything inside the main window: the three screens, the connection, the
@@ -22,6 +23,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void timerCallback (int timerID) override;
 
     /** Shows a status: the show view's header gets the text alone, the status line
@@ -65,6 +69,7 @@ private:
     void showShowScreen();
 
     MyLookAndFeel lookAndFeel;
+    ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };
 
 public:
     juce::Label statusLabel;

@@ -216,6 +216,8 @@ void Show::setShowName (const juce::String& name)
 void Show::loadShow (int newShowId, const juce::String& newShowName, std::vector<Song> newSongs)
 {
     state.showId = newShowId;
+    state.forgetHostsNextCue();
+    updateNextCueTitle (clockNow());
     showCard.setValue (newShowName);
     setShowName (newShowName);
     state.songs = std::move (newSongs);
@@ -289,8 +291,8 @@ void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
     setHostSilence (silentMs);
 
     // No answer in time: the screen goes back to the next cue the host last named.
-    if (state.nextCueConfirmation.tick (nowMs) && state.nextCue != state.hostNextCue)
-        setNextCue (state.hostNextCue);
+    if (state.nextCueConfirmation.tick (nowMs) && state.hostNextCue.has_value() && state.nextCue != *state.hostNextCue)
+        setNextCue (*state.hostNextCue);
 
     updateNextCueTitle (nowMs);
 }

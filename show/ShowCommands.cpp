@@ -6,6 +6,32 @@ ShowCommands::ShowCommands (Show& showToUse, ClientSource clientSource)
     : show (showToUse), getClient (std::move (clientSource))
 {}
 
+void ShowCommands::perform (Command command, Gate gate)
+{
+    switch (command)
+    {
+        case Command::play: play (gate); break;
+        case Command::pause: pause (gate); break;
+        case Command::stop: stop (gate); break;
+        case Command::selectPrev: selectPrev (gate); break;
+        case Command::selectNext: selectNext (gate); break;
+        case Command::playPrev: playPrev (gate); break;
+        case Command::playNext: playNext (gate); break;
+        case Command::none: break;
+    }
+}
+
+bool ShowCommands::Spacing::allows (juce::uint32 nowMs)
+{
+    // Differences of the unsigned clock stay right across its wrap.
+    if (sentAny && nowMs - lastSentMs < minimumSpacingMs)
+        return false;
+
+    sentAny = true;
+    lastSentMs = nowMs;
+    return true;
+}
+
 RCClient* ShowCommands::clientFor (Gate gate) const
 {
     auto* client = getClient != nullptr ? getClient() : nullptr;
@@ -63,7 +89,7 @@ void ShowCommands::playPrev (Gate gate)
 {
     auto* client = clientFor (gate);
 
-    if (client == nullptr)
+    if (client == nullptr || ! playPrevSpacing.allows (client->millisecondClock()))
         return;
 
     if (const auto current = show.state.currentCue; current > 0)
@@ -76,7 +102,7 @@ void ShowCommands::playNext (Gate gate)
 {
     auto* client = clientFor (gate);
 
-    if (client == nullptr)
+    if (client == nullptr || ! playNextSpacing.allows (client->millisecondClock()))
         return;
 
     if (const auto next = show.state.nextCue; next >= 0 && next < show.state.songCount())

@@ -29,7 +29,23 @@ public:
         keys
     };
 
+    /** The control panel's seven commands, which keys and pedals give too. */
+    enum class Command
+    {
+        none,
+        play,
+        pause,
+        stop,
+        selectPrev,
+        selectNext,
+        playPrev,
+        playNext
+    };
+
     ShowCommands (Show& show, ClientSource clientSource);
+
+    /** Gives one of the seven through the gate (none does nothing). */
+    void perform (Command command, Gate gate);
 
     /** The client when a command through this gate may go to the host, null otherwise. */
     RCClient* clientFor (Gate gate) const;
@@ -59,9 +75,23 @@ public:
     void selectNext (Gate gate);
 
     /** Play Prev and Play Next leave the cues to the host's answer: they only bring the row
-        that is about to play into view, and send the command even when there is no such row. */
+        that is about to play into view, and send the command even when there is no such row.
+        Each goes out at most once in minimumSpacingMs, whatever gave it: a bouncing pedal or a
+        double click would otherwise skip a song. */
     void playPrev (Gate gate);
     void playNext (Gate gate);
+
+    /** When the last command of one kind went out, and whether the next may go: not within
+        minimumSpacingMs of it. A dropped one does not move the window. Plain logic. */
+    struct Spacing
+    {
+        bool allows (juce::uint32 nowMs);
+
+        bool sentAny = false;
+        juce::uint32 lastSentMs = 0;
+    };
+
+    static constexpr juce::uint32 minimumSpacingMs = 400;
 
     //==============================================================================
     // The page's and the slider's
@@ -80,6 +110,7 @@ private:
 
     Show& show;
     ClientSource getClient;
+    Spacing playPrevSpacing, playNextSpacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShowCommands)
 };

@@ -35,6 +35,12 @@ void ShowState::setNextCue (int cue)
     nextCueName = songName (cue);
 }
 
+void ShowState::forgetHostsNextCue()
+{
+    hostNextCue.reset();
+    nextCueConfirmation = {};
+}
+
 void ShowState::clearSession()
 {
     demoMode = false;
@@ -44,8 +50,7 @@ void ShowState::clearSession()
     nextCue = 0;
     currentCueName.clear();
     nextCueName.clear();
-    hostNextCue = 0;
-    nextCueConfirmation = {};
+    forgetHostsNextCue();
     connectAddress.clear();
     connectName.clear();
     hostName.clear();

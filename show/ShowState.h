@@ -3,6 +3,7 @@
 #include "protocol/HostMessages.h"
 #include "show/NextCueConfirmation.h"
 
+#include <optional>
 #include <vector>
 
 /**
@@ -43,6 +44,11 @@ struct ShowState
     /** The next cue on the screen (the operator's choice, or the host's). */
     void setNextCue (int cue);
 
+    /** A connection starts or the host loads a show: the host has named no next cue yet, and
+        no choice waits for it. A choice is only ever taken back to a cue this host named for
+        this show. */
+    void forgetHostsNextCue();
+
     /** The connection is over: no show, no cues, no host. */
     void clearSession();
 
@@ -57,7 +63,7 @@ struct ShowState
     int currentCue = -1;
     int nextCue = 0;
     juce::String currentCueName, nextCueName;
-    int hostNextCue = 0; // the next cue the host last named (the operator may have chosen another)
+    std::optional<int> hostNextCue; // the next cue the host last named (the operator may have chosen another)
     NextCueConfirmation nextCueConfirmation;
 
     juce::String connectAddress, connectName, hostName, showName;

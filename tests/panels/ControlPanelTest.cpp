@@ -26,8 +26,16 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
+        client()->millisecondClock = [this] { return nowMs; };
         loadShow ({ "Intro", "Ballad", "Finale" });
         drain();
+    }
+
+    /** A click a second after the last, unless a test holds the clock. */
+    void click (Button button)
+    {
+        nowMs += stepMs;
+        (panel.*button).onClick();
     }
 
     void setCues (int current, int next)
@@ -36,9 +44,8 @@ protected:
         main.show.state.nextCue = next;
     }
 
-    void click (Button button) { (panel.*button).onClick(); }
-
     RemoteControlPanel panel { main.show.commands };
+    juce::uint32 nowMs = 100000, stepMs = 1000;
 };
 
 juce::Colour centreOf (juce::Button& button, juce::Button::ButtonState state)
@@ -101,6 +108,41 @@ TEST_F (ControlPanel, EachButtonSendsItsCommandAndMovesThePageAsItsRuleSays)
         EXPECT_EQ (main.show.state.currentCue, c.current);
         EXPECT_EQ (statements, c.page);
     }
+}
+
+TEST_F (ControlPanel, PlayNextAndPlayPrevGoOutOnceIn400MsAClickApart)
+{
+    struct Case
+    {
+        const char* what;
+        juce::uint32 apartMs;
+        std::vector<int> sent;
+    };
+
+    // A double click, a bounce, and two clicks the operator meant.
+    const Case cases[] = {
+        { "Play Next twice 80 ms apart", 80, { 6 } },
+        { "Play Next twice 399 ms apart", 399, { 6 } },
+        { "Play Next twice 400 ms apart", 400, { 6, 6 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        click (&RemoteControlPanel::playNextButton);
+        stepMs = c.apartMs;
+        click (&RemoteControlPanel::playNextButton);
+        stepMs = 1000;
+        EXPECT_EQ (typesOf (drain()), c.sent);
+    }
+
+    // Each kind has its own window: Play Prev right after Play Next goes out.
+    click (&RemoteControlPanel::playNextButton);
+    stepMs = 50;
+    click (&RemoteControlPanel::playPrevButton);
+    click (&RemoteControlPanel::playPrevButton);
+    stepMs = 1000;
+    EXPECT_EQ (typesOf (drain()), (std::vector<int> { 6, 7 }));
 }
 
 TEST_F (ControlPanel, NoButtonActsDuringTheDemoWithoutAShowOrWithoutAClient)

@@ -21,6 +21,10 @@ TEST_F (ShowControls, KeysDriveTheHostOnTheShowScreenOnly)
     main.show.applyCueState (1, 2);
     statements.clear();
 
+    // A second apart: Play Next and Play Prev go out at most once in 400 ms.
+    juce::uint32 nowMs = 0;
+    client()->millisecondClock = [&] { return nowMs += 1000; };
+
     struct Case
     {
         juce::KeyPress press;

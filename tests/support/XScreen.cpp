@@ -252,6 +252,34 @@ bool XScreen::pressKey (const juce::String& keyName)
     return runTool ({ "xdotool", "key", keyName });
 }
 
+bool XScreen::pressKeys (const juce::StringArray& keyNames, int gapMs)
+{
+    juce::StringArray arguments { "xdotool", "key", "--delay", juce::String (gapMs) };
+    arguments.addArray (keyNames);
+    return runTool (arguments);
+}
+
+bool XScreen::keyDown (const juce::String& keyName)
+{
+    return runTool ({ "xdotool", "keydown", keyName });
+}
+
+bool XScreen::keyUp (const juce::String& keyName)
+{
+    return runTool ({ "xdotool", "keyup", keyName });
+}
+
+bool XScreen::doubleClick (juce::Point<int> position, int gapMs)
+{
+    return runTool ({ "xdotool", "mousemove", juce::String (position.x), juce::String (position.y), "click", "--repeat",
+        "2", "--delay", juce::String (gapMs), "1" });
+}
+
+bool XScreen::setKeyboardLayout (const juce::String& layout)
+{
+    return runTool ({ "setxkbmap", layout });
+}
+
 std::vector<pid_t> XScreen::processTree (pid_t root)
 {
     std::map<pid_t, pid_t> parents;

@@ -49,6 +49,20 @@ public:
     static bool typeText (const juce::String& text);
     static bool pressKey (const juce::String& keyName);
 
+    /** Presses the keys one after the other, gapMs apart (a bouncing key, a double press). */
+    static bool pressKeys (const juce::StringArray& keyNames, int gapMs);
+
+    /** A key goes down and stays down until keyUp: the server repeats it meanwhile, as a
+        desktop repeats a held key. */
+    static bool keyDown (const juce::String& keyName);
+    static bool keyUp (const juce::String& keyName);
+
+    /** Two clicks of the first button, gapMs apart. */
+    static bool doubleClick (juce::Point<int> rootPosition, int gapMs);
+
+    /** Switches the display's keyboard layout ("us", "de"). */
+    static bool setKeyboardLayout (const juce::String& layout);
+
     /** The process and all its descendants, from /proc. */
     static std::vector<pid_t> processTree (pid_t root);
 
