@@ -139,6 +139,8 @@ void MainComponent::timerCallback (int timerID)
     if (client == nullptr)
         return;
 
+    followMovedHost (*client);
+
     switch (client->connection.state)
     {
         case ConnectionMachine::State::showLoaded: showShowScreen(); return;
@@ -155,6 +157,32 @@ void MainComponent::timerCallback (int timerID)
     // Until the show screen is up, the next show the host announces is loaded afresh.
     if (! show.isVisible())
         show.state.showId = -1;
+}
+
+void MainComponent::followMovedHost (RCClient& client)
+{
+    // A host found by discovery may get a new address (its own new lease): while it is silent
+    // and discovery lists its service elsewhere, the connection goes there. Each address gets
+    // the host's liveness time to answer before the next one is tried.
+    const auto& serviceName = show.state.connectName;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (serviceName.isEmpty() || ! client.isHostSilent() || now - lastHostMoveMs < hostMoveIntervalMs)
+        return;
+
+    juce::StringArray addresses;
+    const auto next = connectPanel.nextAddressOf (serviceName, client.getHostAddress(), addresses);
+
+    if (next.isEmpty())
+        return;
+
+    lastHostMoveMs = now;
+    client.moveTo (next, addresses);
+
+    hostAddress = next;
+    show.state.connectAddress = next;
+    show.header.updateText();
+    connectPanel.saveRecentIp (next);
 }
 
 void MainComponent::showConnectScreen()
@@ -180,6 +208,16 @@ void MainComponent::setRemoteStatus (const juce::String& text, juce::Colour colo
 
 void MainComponent::setRemoteStatus (ConnectionStatus status)
 {
+    // Records dropped from one other address while the host is looked for: say whose.
+    if (auto* client = getClient(); client != nullptr && StatusMessages::isLookingForHost (status))
+    {
+        if (const auto source = client->ignoredRecordsSource(); source.isNotEmpty())
+        {
+            setRemoteStatus (StatusMessages::ignoredAnswersText (source), Palette::alarmRed);
+            return;
+        }
+    }
+
     const auto& message = StatusMessages::forStatus (status);
     setRemoteStatus (message.text, message.colour);
 
@@ -198,6 +236,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     state.hostName.clear();
     state.showName.clear();
     state.forgetHostsNextCue();
+    lastHostMoveMs = juce::Time::getMillisecondCounter(); // the address chosen gets its time to answer
 
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);

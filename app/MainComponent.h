@@ -67,6 +67,10 @@ public:
 
 private:
     void showShowScreen();
+    void followMovedHost (RCClient& client);
+
+    static constexpr juce::uint32 hostMoveIntervalMs = 3000;
+    juce::uint32 lastHostMoveMs = 0;
 
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };

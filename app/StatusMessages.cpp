@@ -32,3 +32,13 @@ const StatusMessages::Message& StatusMessages::forStatus (ConnectionStatus statu
     jassertfalse;
     return messages[0];
 }
+
+juce::String StatusMessages::ignoredAnswersText (const juce::String& address)
+{
+    return "Host not found - answers from " + address + " ignored";
+}
+
+bool StatusMessages::isLookingForHost (ConnectionStatus status)
+{
+    return status == S::hostNotFound || status == S::reconnecting || status == S::connectionFailed;
+}

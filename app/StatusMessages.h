@@ -18,4 +18,11 @@ struct StatusMessages
     };
 
     static const Message& forStatus (ConnectionStatus status);
+
+    /** While the host is being looked for, records from one other address are being dropped:
+        "Host not found - answers from 10.77.77.3 ignored", so the operator can connect there. */
+    static juce::String ignoredAnswersText (const juce::String& address);
+
+    /** The statuses of a host being looked for, which ignoredAnswersText stands in for. */
+    static bool isLookingForHost (ConnectionStatus status);
 };

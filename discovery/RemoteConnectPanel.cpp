@@ -364,6 +364,23 @@ juce::StringArray RemoteConnectPanel::sameHostAddresses (const juce::Array<Disco
     return addresses;
 }
 
+juce::String RemoteConnectPanel::nextAddressOf (const juce::Array<DiscoveredHost>& hosts,
+    const juce::String& serviceName, const juce::String& currentAddress, juce::StringArray& allAddresses)
+{
+    allAddresses.clear();
+
+    for (auto& host : hosts)
+        if (host.serviceName == serviceName && host.ipAddress.isNotEmpty())
+            allAddresses.addIfNotAlreadyThere (host.ipAddress);
+
+    const auto current = allAddresses.indexOf (currentAddress);
+
+    if (allAddresses.isEmpty() || (current >= 0 && allAddresses.size() == 1))
+        return {};
+
+    return allAddresses[(current + 1) % allAddresses.size()];
+}
+
 void RemoteConnectPanel::connectToHost (const juce::String& ipAddress, const juce::String& hostName)
 {
     if (ipAddress.isEmpty())

@@ -103,6 +103,18 @@ public:
         return sameHostAddresses (browser.getHosts(), ipAddress);
     }
 
+    /** Where to look next for a service whose host went silent at currentAddress: the address
+        discovery lists for the service after that one (the first when it lists the current one
+        no more), empty when it lists none other. Every address it lists for the service goes to
+        allAddresses. */
+    static juce::String nextAddressOf (const juce::Array<DiscoveredHost>& hosts, const juce::String& serviceName,
+        const juce::String& currentAddress, juce::StringArray& allAddresses);
+    juce::String nextAddressOf (const juce::String& serviceName, const juce::String& currentAddress,
+        juce::StringArray& allAddresses) const
+    {
+        return nextAddressOf (browser.getHosts(), serviceName, currentAddress, allAddresses);
+    }
+
 private:
     juce::TimedCallback discoveryCheck { [this] { checkDiscovery(); } };
     bool discoveryStopped = false;

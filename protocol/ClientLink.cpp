@@ -96,15 +96,36 @@ private:
                 continue;
 
             // Only the host the client talks to is heard: anyone else on the network could
-            // otherwise blank the operator's screen or take it over with one datagram.
-            if (! link.acceptsSource (senderAddress))
-            {
+            // otherwise blank the operator's screen or take it over with one datagram. Another
+            // address is heard once it has proved to be the host's (a host may answer from
+            // another of its addresses than the one the remote sends to).
+            const auto fromHost = link.acceptsSource (senderAddress);
+
+            if (! fromHost)
                 link.strangerDatagrams.fetch_add (1);
+
+            if (! fromHost && link.judgeForeign == nullptr)
                 continue;
+
+            const auto message = OscPacket::readMessage (buffer.getData(), (size_t) bytesRead);
+
+            if (! message)
+                continue;
+
+            if (! fromHost)
+            {
+                const auto verdict = link.judgeForeign (*message);
+
+                if (verdict == Foreign::unproven)
+                    link.noteIgnoredRecord (senderAddress);
+
+                if (verdict != Foreign::provesHost)
+                    continue;
+
+                link.acceptProvenSource (senderAddress);
             }
 
-            if (const auto message = OscPacket::readMessage (buffer.getData(), (size_t) bytesRead))
-                link.onMessage (*message);
+            link.onMessage (*message);
         }
     }
 
@@ -114,8 +135,8 @@ private:
 };
 
 //==============================================================================
-ClientLink::ClientLink (MessageCallback callback)
-    : onMessage (std::move (callback)), receiver (std::make_unique<Receiver> (*this))
+ClientLink::ClientLink (MessageCallback callback, ForeignJudge judge)
+    : onMessage (std::move (callback)), judgeForeign (std::move (judge)), receiver (std::make_unique<Receiver> (*this))
 {}
 
 ClientLink::~ClientLink()
@@ -221,21 +242,56 @@ void ClientLink::setHostAddress (const juce::String& newAddress)
 void ClientLink::setOtherHostAddresses (const juce::StringArray& addresses)
 {
     otherHostAddresses = addresses;
+    updateAcceptedSources();
+}
 
-    juce::StringArray sources;
+void ClientLink::updateAcceptedSources()
+{
+    const juce::ScopedLock lock (sourcesLock);
+    acceptedSources.clear();
 
     if (hostAddress.isNotEmpty())
     {
-        sources = otherHostAddresses;
-        sources.addIfNotAlreadyThere (hostAddress);
+        acceptedSources = otherHostAddresses;
+        acceptedSources.addIfNotAlreadyThere (hostAddress);
+        acceptedSources.mergeArray (provenSources);
     }
-
-    const juce::ScopedLock lock (sourcesLock);
-    acceptedSources.swapWith (sources);
 }
 
 bool ClientLink::acceptsSource (const juce::String& senderAddress) const
 {
     const juce::ScopedLock lock (sourcesLock);
     return acceptedSources.contains (senderAddress);
+}
+
+void ClientLink::acceptProvenSource (const juce::String& address)
+{
+    const juce::ScopedLock lock (sourcesLock);
+    provenSources.addIfNotAlreadyThere (address);
+
+    // (Nothing is accepted before the host's address is known.)
+    if (! acceptedSources.isEmpty())
+        acceptedSources.addIfNotAlreadyThere (address);
+}
+
+juce::StringArray ClientLink::getProvenSources() const
+{
+    const juce::ScopedLock lock (sourcesLock);
+    return provenSources;
+}
+
+void ClientLink::noteIgnoredRecord (const juce::String& address)
+{
+    const juce::ScopedLock lock (sourcesLock);
+
+    if (ignored.count++ == 0)
+        ignored.soleSource = address;
+    else if (ignored.soleSource != address)
+        ignored.soleSource.clear();
+}
+
+ClientLink::IgnoredRecords ClientLink::takeIgnoredRecords()
+{
+    const juce::ScopedLock lock (sourcesLock);
+    return std::exchange (ignored, {});
 }

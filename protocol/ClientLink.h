@@ -22,7 +22,19 @@ public:
     /** Receiver thread: one message from the host, checked and decoded. */
     using MessageCallback = std::function<void (const juce::OSCMessage&)>;
 
-    explicit ClientLink (MessageCallback onMessage);
+    /** What a message from an address that is not (yet) the host's is. */
+    enum class Foreign
+    {
+        notARecord, // not a message the client reads
+        unproven,   // a record, which the client does not hear from there
+        provesHost  // an answer only the host could give: from now on the address is the host's
+    };
+
+    /** Receiver thread: judges a checked, decoded message from an address that is not the host's. */
+    using ForeignJudge = std::function<Foreign (const juce::OSCMessage&)>;
+
+    /** Without a judge, datagrams from anywhere but the host are dropped unread. */
+    explicit ClientLink (MessageCallback onMessage, ForeignJudge judgeForeign = {});
     ~ClientLink();
 
     //==============================================================================
@@ -61,6 +73,19 @@ public:
     /** Datagrams dropped on arrival because they came from anywhere but the host. */
     std::atomic<int> strangerDatagrams { 0 };
 
+    /** Addresses that proved to be the host's (Foreign::provesHost): heard for as long as the link lives. */
+    juce::StringArray getProvenSources() const;
+
+    /** The records dropped since the last call because they came from elsewhere than the host:
+        how many, and the address they came from when it was always the same one. Message thread. */
+    struct IgnoredRecords
+    {
+        int count = 0;
+        juce::String soleSource; // empty when they came from more than one address
+    };
+
+    IgnoredRecords takeIgnoredRecords();
+
 private:
     class Receiver;
 
@@ -68,7 +93,12 @@ private:
     void hostResolved (const juce::String& address, int port);
     void setHostAddress (const juce::String& newAddress);
 
+    void updateAcceptedSources();
+    void acceptProvenSource (const juce::String& address);
+    void noteIgnoredRecord (const juce::String& address);
+
     MessageCallback onMessage;
+    ForeignJudge judgeForeign;
     juce::OSCSender sender;
     bool senderOpen = false;
     juce::String hostAddress;
@@ -80,7 +110,8 @@ private:
     // Where datagrams are taken from: written on the message thread, read on the receiver thread.
     juce::StringArray otherHostAddresses;
     mutable juce::CriticalSection sourcesLock;
-    juce::StringArray acceptedSources;
+    juce::StringArray acceptedSources, provenSources;
+    IgnoredRecords ignored;
 
     // Last, so that it goes first: its thread stops before anything it reaches goes.
     std::unique_ptr<Receiver> receiver;

@@ -1,5 +1,6 @@
 #include "protocol/RCClient.h"
 
+#include "protocol/LocalAddress.h"
 #include "protocol/MessageFormat.h"
 #include "protocol/OscPacket.h"
 
@@ -50,7 +51,9 @@ void RCClient::releaseOnMessageThread (std::shared_ptr<RCClient> client)
 
 //==============================================================================
 RCClient::RCClient (ClientListener& listenerToUse)
-    : listener (listenerToUse), link ([this] (const juce::OSCMessage& message) { oscMessageReceived (message); })
+    : localInterfaces ([] { return LocalAddress::interfaces(); }), listener (listenerToUse),
+      link ([this] (const juce::OSCMessage& message) { oscMessageReceived (message); },
+          [this] (const juce::OSCMessage& message) { return judgeForeign (message); })
 {}
 
 RCClient::~RCClient()
@@ -156,7 +159,7 @@ void RCClient::sendNextCue (int index)
 
 void RCClient::sendPing()
 {
-    send (RCType::Ping, { { "t", juce::String (lastPingTime) } });
+    send (RCType::Ping, { { "t", juce::String (proof.nextPingStamp (lastPingTime)) } });
 }
 
 //==============================================================================
@@ -171,7 +174,13 @@ void RCClient::timerCallback()
         listener.hostTick (now, now - lastRecordMs);
     }
 
+    const auto nowMs = millisecondClock();
+    updateIgnoredRecords (nowMs);
+
     const auto actions = connection.tick (clock(), listener.isShowScreenShown());
+
+    if ((actions.connectRequest || actions.connectRequestAfterHello) && isHostSilent())
+        chooseLocalAddressAgain (nowMs);
 
     if (actions.connectRequest)
         sendConnectRequest();
@@ -195,6 +204,73 @@ void RCClient::timerCallback()
         listener.connectionStatusChanged (*actions.status);
         listener.latencyChanged (-1);
     }
+}
+
+//==============================================================================
+bool RCClient::isHostSilent() const
+{
+    return connection.livenessDeadline < clock();
+}
+
+void RCClient::chooseLocalAddressAgain (juce::uint32 nowMs)
+{
+    // Differences of the unsigned clock stay right across its wrap.
+    if (localAddressChosen && nowMs - localAddressChosenMs < localAddressCheckMs)
+        return;
+
+    localAddressChosen = true;
+    localAddressChosenMs = nowMs;
+
+    if (const auto& host = link.getHostAddress(); host.isNotEmpty() && localInterfaces != nullptr)
+        localAddress = LocalAddress::choose (host, localInterfaces());
+}
+
+void RCClient::updateIgnoredRecords (juce::uint32 nowMs)
+{
+    const auto ignored = link.takeIgnoredRecords();
+
+    if (ignored.count > 0)
+    {
+        ignoredSource = ignored.soleSource;
+        ignoredSeenMs = nowMs;
+    }
+    else if (nowMs - ignoredSeenMs >= ignoredShownMs)
+    {
+        ignoredSource.clear();
+    }
+}
+
+juce::String RCClient::ignoredRecordsSource() const
+{
+    return isHostSilent() ? ignoredSource : juce::String();
+}
+
+void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses)
+{
+    if (stopped.load() || ! link.openSender (hostAddress, hostPort))
+        return;
+
+    link.setOtherHostAddresses (otherHostAddresses);
+    localAddressChosen = false;
+    chooseLocalAddressAgain (millisecondClock());
+    sendHello();
+    sendConnectRequest();
+}
+
+ClientLink::Foreign RCClient::judgeForeign (const juce::OSCMessage& message) const
+{
+    // Receiver thread. Read here rather than on the message thread: a flood of strangers'
+    // datagrams costs this thread alone, and the proof cannot queue up behind it.
+    if (stopped.load() || ! accepts (message))
+        return ClientLink::Foreign::notARecord;
+
+    const auto& blob = message[0].getBlob();
+    const auto record = MessageRecord::fromBytes (blob.getData(), blob.getSize());
+
+    if (! record.isValid())
+        return ClientLink::Foreign::notARecord;
+
+    return proof.proves (record) ? ClientLink::Foreign::provesHost : ClientLink::Foreign::unproven;
 }
 
 //==============================================================================

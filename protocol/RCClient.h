@@ -3,6 +3,7 @@
 #include "protocol/ClientLink.h"
 #include "protocol/ClientListener.h"
 #include "protocol/ConnectionMachine.h"
+#include "protocol/HostProof.h"
 #include "protocol/MessageRecord.h"
 
 #include <juce_osc/juce_osc.h>
@@ -97,6 +98,29 @@ public:
     /** Datagrams dropped on arrival because they came from anywhere but the host. */
     int strangerDatagrams() const noexcept { return link.strangerDatagrams.load(); }
 
+    /** Addresses other than the host's that proved to be the host's by answering its pings. */
+    juce::StringArray getProvenSources() const { return link.getProvenSources(); }
+
+    //==============================================================================
+    // A network that changes under a running connection (message thread)
+    /** Whether the host has been silent past its liveness deadline (or never spoke). */
+    bool isHostSilent() const;
+
+    /** While the host is silent: the one address whose records were dropped in the last few
+        seconds (a host answering from an address that has not proved to be its own), so the
+        operator can be told. Empty otherwise, and when they came from several addresses. */
+    juce::String ignoredRecordsSource() const;
+
+    /** The host was found at another address (discovery lists it there now): datagrams go
+        there and are taken from there and from its other addresses, and the host is asked to
+        connect again at once. */
+    void moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses);
+
+    /** This machine's IPv4 addresses (replaceable for tests): the local address announced in
+        "IP" is chosen from them again before each connection request while the host is silent,
+        at most once a second, since a Wi-Fi reconnect may have brought a new one. */
+    std::function<juce::StringArray()> localInterfaces;
+
     /** The connection's state: 0 searching, 1 waiting for a show, 2 a show loaded. */
     int connectionState() const noexcept { return (int) connection.state; }
 
@@ -126,9 +150,20 @@ private:
 
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
     void handleShowInfo (const juce::ValueTree& record);
+    ClientLink::Foreign judgeForeign (const juce::OSCMessage& message) const;
+    void updateIgnoredRecords (juce::uint32 nowMs);
+    void chooseLocalAddressAgain (juce::uint32 nowMs);
 
     ClientListener& listener;
     std::atomic<int> pendingRecords { 0 };
+    HostProof proof;
+
+    juce::String ignoredSource;
+    juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;
+    bool localAddressChosen = false;
+
+    static constexpr juce::uint32 ignoredShownMs = 3000;
+    static constexpr juce::uint32 localAddressCheckMs = 1000;
 
     // Last, so that it goes first: its receiver thread stops before anything it reaches goes.
     ClientLink link;

@@ -9,7 +9,9 @@
 #     (both file paths, which a network namespace does not separate) are this run's alone;
 #   - dbus-daemon as the system bus and avahi-daemon on qavahi0 only (IPv4, no wide area);
 #     with QUENTARO_AVAHI_LATE=1 the daemon is not started: the command finds the script that
-#     starts it (and prints its process id) in QUENTARO_AVAHI_START.
+#     starts it (and prints its process id) in QUENTARO_AVAHI_START;
+#   - with QUENTARO_AVAHI_PEER_NETNS=1, qavahi1 (10.211.0.2) is moved into a network namespace
+#     "host" of its own: two machines on one link (QUENTARO_PEER_NETNS=host is exported).
 #
 # The command finds in its environment: QUENTARO_TEST_NETNS=1 (a private network),
 # QUENTARO_AVAHI_DAEMON=1, QUENTARO_AVAHI_ADDRESS (the daemon's address, which services it
@@ -58,6 +60,18 @@ ip link set qavahi1 multicast on up
 mount -t tmpfs -o mode=755 quentaro-avahi /run
 mkdir -p /run/dbus /run/avahi-daemon /run/quentaro-avahi
 work=/run/quentaro-avahi
+
+# With QUENTARO_AVAHI_PEER_NETNS=1 the veth's other end is another machine: a network
+# namespace "host" of its own (with its loopback), where `ip netns exec host COMMAND` runs a
+# host; the daemon stays on this side, as a remote's own would.
+if [ "${QUENTARO_AVAHI_PEER_NETNS:-}" = 1 ]; then
+    ip netns add host
+    ip link set qavahi1 netns host
+    ip -n host link set lo up
+    ip -n host addr add 10.211.0.2/24 dev qavahi1
+    ip -n host link set qavahi1 multicast on up
+    export QUENTARO_PEER_NETNS=host
+fi
 
 # A bus of its own: no user switch (there may be no other user in this namespace) and any
 # client may own names, so avahi-daemon needs no policy file from the machine.

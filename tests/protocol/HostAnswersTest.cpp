@@ -2,6 +2,7 @@
 // the host did not take. The client's clocks are the test's: no waiting.
 
 #include "support/ClientFixture.h"
+#include "support/StrangerSocket.h"
 
 namespace
 {
@@ -157,4 +158,26 @@ TEST_F (HostAnswers, AChoiceIsOnlyTakenBackToACueThisHostNamedForThisShow)
     receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "3" } });
     EXPECT_EQ (main.show.state.nextCue, 3);
     EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
+}
+
+TEST_F (HostAnswers, ASilentHostsRecordsFromAnotherAddressAreNamedInTheStatus)
+{
+    // The host answers from an address that has not proved to be its own.
+    StrangerSocket secondAddress ("127.0.0.2");
+    const auto before = client()->strangerDatagrams();
+    ASSERT_TRUE (secondAddress.send (MessageRecord::build (RCType::CueState, { { "currentcue", "2" } })));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return client()->strangerDatagrams() > before; }));
+
+    // While the host itself is heard, nothing is said.
+    tickAfter (100);
+    EXPECT_EQ (main.statusLabel.getText(), "Status : Connected");
+
+    now += 4;
+    tickAfter (100);
+    EXPECT_EQ (main.statusLabel.getText(), "Status : Host not found - answers from 127.0.0.2 ignored");
+    EXPECT_EQ (main.show.header.statusText, "Host not found - answers from 127.0.0.2 ignored");
+
+    // No more of them for three seconds: the usual words again.
+    tickAfter (3000);
+    EXPECT_EQ (main.statusLabel.getText(), "Status : Reconnecting...");
 }

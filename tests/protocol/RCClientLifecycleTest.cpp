@@ -53,7 +53,8 @@ TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
     ASSERT_EQ (records.size(), 28u); // 9 ticks of three, and the tenth tick's ping after its request
     auto& ping = records[25];
     EXPECT_EQ (MessageRecord::integer (ping, "RCType"), 14);
-    EXPECT_EQ (MessageRecord::text (ping, "t"), juce::String (client()->lastPingTime));
+    // The millisecond counter in the stamp's low 32 bits (the latency is read from them).
+    EXPECT_EQ ((juce::uint32) MessageRecord::integer64 (ping, "t"), client()->lastPingTime);
     EXPECT_EQ (ping.getPropertyName (2).toString(), "IP");
 }
 

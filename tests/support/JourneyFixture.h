@@ -120,7 +120,7 @@ protected:
         home.getFile().createDirectory();
         setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
 
-        simulator = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce" });
+        simulator = std::make_unique<Subprocess> (simulatorCommand());
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
 
         program = std::make_unique<Subprocess> (programCommand());
@@ -179,6 +179,9 @@ protected:
 
     /** How the program is started (the pid stays the program's: each step execs the next). */
     virtual juce::StringArray programCommand() { return { QUENTARO_PROGRAM_PATH }; }
+
+    /** How the host simulator is started. */
+    virtual juce::StringArray simulatorCommand() { return { QUENTARO_HOST_SIM_PATH, "--no-announce" }; }
 
     //==============================================================================
     juce::Point<int> at (juce::Point<int> inWindow) const { return origin + inWindow; }
@@ -314,14 +317,14 @@ protected:
         return commands;
     }
 
-    void connectByTyping()
+    void connectByTyping (const juce::String& address = "127.0.0.1")
     {
         // Once an address has been used, the recent addresses push the field down.
         const auto& layout = connectedBefore ? connectLayoutWithRecent : connectLayout;
         connectedBefore = true;
         ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + layout.editor.getCentre()));
         ASSERT_TRUE (XScreen::pressKey ("ctrl+a")); // over what an earlier connection left there
-        ASSERT_TRUE (XScreen::typeText ("127.0.0.1"));
+        ASSERT_TRUE (XScreen::typeText (address));
         ASSERT_TRUE (XScreen::pressKey ("Return"));
         ASSERT_TRUE (simulatorReceived (RCType::ConnectRequest));
         expectShowScreen();

@@ -82,6 +82,8 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
             options.remotePort = args.integer (flag, 1, 65535);
         else if (flag == "--remote")
             options.fixedRemoteAddress = args.value (flag);
+        else if (flag == "--send-from")
+            options.sendFromAddress = args.value (flag);
         else if (flag == "--name")
             options.hostName = args.value (flag);
         else if (flag == "--show")
@@ -154,6 +156,9 @@ Options:
   --listen-port N    UDP port for the remote's records (default 9212)
   --remote ADDRESS   always send to this address (default: the last "IP" the remote announced)
   --remote-port N    the remote's UDP port (default 9211)
+  --send-from ADDRESS
+                     send from this local address, whichever one the remote's records came to
+                     (a host answering from another of its addresses)
   --name NAME        host name sent in the show information (default "QUENTARO Sim")
   --show FILE        load this show document (a JSON array of songs) instead of the built-in show;
                      positions are seconds, a song may add "length" (seconds) and "id"

@@ -58,9 +58,19 @@ bool HostSimulator::start()
 {
     addListener (this);
 
-    if (! sender.connect (options.fixedRemoteAddress.isNotEmpty() ? options.fixedRemoteAddress : "127.0.0.1",
-            options.remotePort))
+    const auto firstTarget = options.fixedRemoteAddress.isNotEmpty() ? options.fixedRemoteAddress : "127.0.0.1";
+
+    // A host that answers from another of its addresses than the one it is asked on.
+    if (options.sendFromAddress.isNotEmpty())
+    {
+        if (! sendSocket.bindToPort (0, options.sendFromAddress)
+            || ! sender.connectToSocket (sendSocket, firstTarget, options.remotePort))
+            return false;
+    }
+    else if (! sender.connect (firstTarget, options.remotePort))
+    {
         return false;
+    }
 
     {
         // Loaded before the port opens, so that the first record already finds the show.

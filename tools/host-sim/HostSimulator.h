@@ -37,6 +37,7 @@ public:
         int listenPort = 9212;
         int remotePort = 9211;
         juce::String fixedRemoteAddress; // empty: answer the last "IP" heard
+        juce::String sendFromAddress;    // empty: whichever local address the route gives
         juce::String hostName = "QUENTARO Sim";
         juce::String pin; // empty: remotes need no PIN
 
@@ -109,6 +110,7 @@ private:
     Options options;
     LineSink sink;
     juce::OSCSender sender;
+    juce::DatagramSocket sendSocket { false }; // bound to sendFromAddress when one is given
 
     mutable std::mutex lock;
     PlayerState player;
