@@ -9,7 +9,8 @@
 # Shorter runs: QUENTARO_BENCH_COUNT (protocol messages), QUENTARO_BENCH_COMMANDS,
 # QUENTARO_BENCH_UPDATES, QUENTARO_BENCH_REFRESH_SECONDS, QUENTARO_BENCH_IDLE_SECONDS (60),
 # QUENTARO_BENCH_STATE_SECONDS (20, each state of the running program),
-# QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium).
+# QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium);
+# QUENTARO_BENCH_ONLY="operator-idle network-change ..." runs only the named measurements.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -42,6 +43,7 @@ if [ -z "$only" ]; then
 fi
 
 for measure in ${only:-command screen refresh idle operator-idle startup}; do
+    [ "$measure" = network-change ] && continue
     echo
     "$program_bench" "$measure"
 done
@@ -54,4 +56,18 @@ elif [ "${QUENTARO_BENCH_ROOT:-}" = 1 ]; then
     "$root/scripts/with-avahi.sh" "$program_bench" discovery
 else
     echo "Discovery: not measured (the private avahi-daemon needs the machine's root)"
+fi
+
+# The stage network's journeys (two machines on one link, a DNS-SD daemon) print how long the
+# running program took to follow each change; QUENTARO_BENCH_ONLY="network-change" runs them alone.
+if [ -z "$only" ] || [[ " $only " == *" network-change "* ]]; then
+    echo
+    if [ "${QUENTARO_BENCH_ROOT:-}" = 1 ]; then
+        echo "Network changes under the running program (seconds from each change; goal: Connected within 5 s"
+        echo "after an own address or a discovered host changes, 2 s after a link comes back):"
+        QUENTARO_AVAHI_PEER_NETNS=1 "$root/scripts/with-avahi.sh" "$build/tests/test_stage_network" --gtest_brief=1 \
+            | grep '^\[ stage' || true
+    else
+        echo "Network changes: not measured (the private avahi-daemon needs the machine's root)"
+    fi
 fi

@@ -81,13 +81,37 @@ protected:
             > 40;
     }
 
-    /** Waits for the header to leave "Connected" and come back to it after `change`, and prints
-        the time from the change to its return. */
+    /** The header's latency place says "No reply for N s" in amber: the host is not heard. */
+    bool silenceShown()
+    {
+        const auto place = showLayout.latency.withLeft (showLayout.latency.getRight() - 140);
+        return countPixels (shot (place),
+                   [] (juce::Colour c)
+                   { return c.getRed() > 150 && c.getGreen() > 100 && c.getBlue() < 90 && c.getRed() > c.getGreen(); })
+            > 20;
+    }
+
+    /** Waits, after `change`, for the first record heard (the silence's amber goes) and for the
+        header's "Connected", and prints the times from the change. */
     void expectConnectedAgain (const char* what, Clock::time_point change, std::chrono::seconds within)
     {
+        EXPECT_TRUE (eventually ([&] { return ! silenceShown(); }, within)) << what << ": the host heard again";
+        const auto heard = secondsSince (change);
         EXPECT_TRUE (eventually ([&] { return connectedShown(); }, within)) << what << ": \"Connected\" again";
-        std::cout << "[ stage    ] " << what << ": \"Connected\" " << juce::String (secondsSince (change), 1)
-                  << " s after the change" << std::endl;
+        std::cout << "[ stage    ] " << what << ": first record heard " << juce::String (heard, 1)
+                  << " s, \"Connected\" " << juce::String (secondsSince (change), 1) << " s after the change"
+                  << std::endl;
+    }
+
+    /** A fresh connection on the same network, for reference: from the Return that asks for it
+        to "Connected". */
+    void connectAndPrintReference (const juce::String& address)
+    {
+        const auto start = Clock::now();
+        connectByTyping (address);
+        ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+        std::cout << "[ stage    ] reference: a fresh connection to " << address << ": \"Connected\" "
+                  << juce::String (secondsSince (start), 1) << " s after the first key of its address" << std::endl;
     }
 
     /** The next record the simulator receives that contains the text, timed from a change. */
@@ -116,12 +140,11 @@ protected:
 
 TEST_F (StageNetwork, TheRemotesOwnAddressChangesAndItFollowsByItself)
 {
-    connectByTyping (hostAddress);
-    ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+    connectAndPrintReference (hostAddress);
 
     // A Wi-Fi reconnect with a new lease: the address goes, a new one comes 3 s later.
     ASSERT_TRUE (ip ("addr del 10.211.0.1/24 dev " + remoteInterface));
-    EXPECT_TRUE (eventually ([&] { return ! connectedShown(); }, 6s)) << "the host is missed";
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
     std::this_thread::sleep_for (1s);
     ASSERT_TRUE (ip ("addr add 10.211.0.5/24 dev " + remoteInterface));
     const auto change = Clock::now();
@@ -138,7 +161,7 @@ TEST_F (StageNetwork, ALinkDownForTenSecondsComesBackByItself)
     ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
 
     ASSERT_TRUE (ip ("link set " + remoteInterface + " down"));
-    EXPECT_TRUE (eventually ([&] { return ! connectedShown(); }, 6s)) << "the host is missed";
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
     std::this_thread::sleep_for (7s);
     ASSERT_TRUE (ip ("link set " + remoteInterface + " up"));
     const auto change = Clock::now();
@@ -191,4 +214,91 @@ TEST_F (StageNetworkTwoAddresses, AHostAnsweringFromItsOtherAddressIsHeardOnceIt
     EXPECT_TRUE (throughout ([&] { return pageInPlace() && sameImage (shot (cards), before); }, 2s))
         << "the stranger changes nothing";
     saveScreenshot ("stage-second-address");
+}
+
+TEST_F (StageNetwork, AHostFoundByDiscoveryIsFollowedToItsNewAddress)
+{
+    ASSERT_TRUE (AvahiPublisher::isDaemonAvailable());
+    auto addressRecord = AvahiPublisher::address ("stage-host.local", hostAddress);
+    auto service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
+    ASSERT_TRUE (addressRecord->waitUntilEstablished());
+    ASSERT_TRUE (service->waitUntilEstablished());
+
+    // The operator connects to the host the list shows: its pill at the end of the first row.
+    const auto list = connectLayout.list + connectPanelArea.getPosition();
+    ASSERT_TRUE (eventually (
+        [&] {
+            return clickAt ({ list.getRight() - 50, list.getY() + 26 })
+                && simulatorReceived (RCType::ConnectRequest, 1s);
+        },
+        15s))
+        << "the host is listed and connected to";
+    expectShowScreen();
+    ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+
+    // The host gets a new address (its own new lease) and announces itself there.
+    while (simulator->readLine (100ms).has_value())
+    {}
+
+    ASSERT_TRUE (ip ("-n host addr del " + hostAddress + "/24 dev " + hostInterface));
+    ASSERT_TRUE (ip ("-n host addr add 10.211.0.4/24 dev " + hostInterface));
+    addressRecord = nullptr;
+    service = nullptr;
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
+    addressRecord = AvahiPublisher::address ("stage-host.local", "10.211.0.4");
+    service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
+    ASSERT_TRUE (addressRecord->waitUntilEstablished());
+    ASSERT_TRUE (service->waitUntilEstablished());
+    const auto change = Clock::now();
+
+    expectReceived ("\"RCType\": 1,", "discovered host 10.211.0.2 -> 10.211.0.4", change, 10s);
+    expectConnectedAgain ("discovered host 10.211.0.2 -> 10.211.0.4", change, 10s);
+    saveScreenshot ("stage-host-moved");
+    expectTheHostFollowsTheKeys();
+
+    // The connect screen's recent addresses have the new one first.
+    const auto recent = juce::File (home.getFile().getChildFile (".config/Application Support/QUENTARO/RecentIPs.txt"));
+    EXPECT_TRUE (eventually ([&] { return recent.loadFileAsString().startsWith ("10.211.0.4"); }, 2s))
+        << recent.loadFileAsString();
+}
+
+/** A host that sends this remote what it is told to (to 10.211.0.1), and nothing by itself. */
+class StageNetworkTalkingHost : public StageNetwork
+{
+protected:
+    void SetUp() override
+    {
+        simulatorOptions = { "--remote", "10.211.0.1", "--refresh-ms", "0" };
+        StageNetwork::SetUp();
+    }
+};
+
+TEST_F (StageNetworkTalkingHost, TheStatusNamesTheAddressWhoseRecordsAreIgnored)
+{
+    // The operator typed an address where no host is, while the host at 10.211.0.2 talks to
+    // this remote: the status line says where the records it drops come from.
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.editor.getCentre()));
+    ASSERT_TRUE (XScreen::typeText ("10.211.0.9"));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+
+    const juce::Rectangle<int> statusLine { 0, 760, 1200, 40 };
+    MainComponent reference;
+    reference.setSize (1200, 800);
+    const auto rendered = [&] (const juce::String& text, juce::Colour colour)
+    {
+        reference.setRemoteStatus (text, colour);
+        return reference.createComponentSnapshot (statusLine, true, 1.0f);
+    };
+    const auto named = rendered ("Host not found - answers from 10.211.0.2 ignored", juce::Colour (0xffff0000));
+    const auto plain = rendered ("Host not found - retrying", juce::Colour (0xffff0000));
+
+    const auto cueState = "{\"RCType\": 101, \"props\": {\"currentcue\": 1, \"nextcue\": 2}}";
+    EXPECT_TRUE (
+        eventually ([&] { return simulator->writeLine (cueState) && sameImage (shot (statusLine), named); }, 6s))
+        << "the status names 10.211.0.2";
+    saveScreenshot ("stage-ignored-records");
+
+    // The host stops: three seconds later the usual words are back.
+    EXPECT_TRUE (eventually ([&] { return sameImage (shot (statusLine), plain); }, 6s));
+    saveScreenshot ("stage-ignored-records-gone");
 }
