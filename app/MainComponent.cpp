@@ -92,6 +92,12 @@ void MainComponent::resized()
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    if (key.getKeyCode() == juce::KeyPress::F11Key && onToggleFullScreen != nullptr)
+    {
+        onToggleFullScreen();
+        return true;
+    }
+
     // With the PIN overlay up, keys belong to its field.
     if (pinOverlay.isVisible())
         return false;

@@ -48,6 +48,12 @@ public:
     /** Leaves any connection and shows the built-in demo show. */
     void startDemo();
 
+    /** The window is drawn at a scale of its own: the page zooms itself to match it. */
+    void matchPageToWindowScale() { show.matchPageToWindowScale(); }
+
+    /** F11 asks the window to go to full screen or back. */
+    std::function<void()> onToggleFullScreen;
+
     /** The connect screen (connect panel and status line) in front, the show view hidden. */
     void showConnectScreen();
 

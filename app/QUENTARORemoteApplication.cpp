@@ -1,6 +1,9 @@
 #include "app/QUENTARORemoteApplication.h"
 
+#include "app/DesktopProbe.h"
 #include "app/MainComponent.h"
+#include "app/WindowScale.h"
+#include "lookandfeel/Palette.h"
 
 void QUENTARORemoteApplication::initialise (const juce::String&)
 {
@@ -24,23 +27,103 @@ void QUENTARORemoteApplication::systemRequestedQuit()
 void QUENTARORemoteApplication::anotherInstanceStarted (const juce::String&) {}
 
 //==============================================================================
-QUENTARORemoteApplication::MainWindow::MainWindow (const juce::String& name)
-    : DocumentWindow (name,
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        DocumentWindow::allButtons)
+/** The window's content: the main component at its 1200 x 800 layout, centred on the window's
+    background when the window is larger (full screen). */
+class QUENTARORemoteApplication::MainWindow::Content : public juce::Component
 {
+public:
+    Content()
+    {
+        addAndMakeVisible (main);
+        setSize (WindowScale::layoutWidth, WindowScale::layoutHeight);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (Palette::background); }
+
+    void resized() override
+    {
+        main.setBounds (getLocalBounds().withSizeKeepingCentre (WindowScale::layoutWidth, WindowScale::layoutHeight));
+    }
+
+    MainComponent main;
+};
+
+QUENTARORemoteApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name, Palette::background, DocumentWindow::allButtons)
+{
+    // The scale the framework found by itself (GNOME's setting, say), before ours is applied.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        frameworkScale = juce::jmax (0.25, display->scale / (double) juce::Desktop::getInstance().getGlobalScaleFactor());
+
+    const auto desktop = DesktopProbe::read();
+    WindowScale::Desktop said;
+    said.overrideText = juce::SystemStats::getEnvironmentVariable ("QUENTARO_SCALE", {});
+    said.gdkScaleText = juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {});
+    said.xftDpi = WindowScale::xftDpiOf (desktop.resources);
+    said.frameworkScale = frameworkScale;
+
+    // A window manager's title bar goes above the window, at the desktop's scale.
+    const auto desktopFactor = WindowScale::desktopFactor (said);
+    titleBarHeight = desktop.hasWindowManagerArea ? juce::roundToInt (36.0 * desktopFactor) : 0;
+    windowedArea = desktop.workArea;
+    windowedScale = WindowScale::fitting (desktopFactor, windowedArea, titleBarHeight);
+
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent(), true);
+    content = new Content();
+    content->main.onToggleFullScreen = [this] { toggleFullScreen(); };
+    setContentOwned (content, true);
     setResizable (false, false);
-    centreWithSize (1200, 800);
 
-    if (auto* sizeLimits = getConstrainer())
-        sizeLimits->setFixedAspectRatio (1.5);
-
+    applyScale (windowedScale);
+    placeWindowed();
     setVisible (true);
+}
+
+QUENTARORemoteApplication::MainWindow::~MainWindow()
+{
+    content->main.onToggleFullScreen = nullptr;
 }
 
 void QUENTARORemoteApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void QUENTARORemoteApplication::MainWindow::applyScale (double factor)
+{
+    // The framework draws everything, the page's window included, at its global scale times
+    // its own display scale; the page zooms itself to match.
+    juce::Desktop::getInstance().setGlobalScaleFactor ((float) (factor / frameworkScale));
+    content->main.matchPageToWindowScale();
+}
+
+void QUENTARORemoteApplication::MainWindow::placeWindowed()
+{
+    // Logical coordinates are physical pixels divided by the whole scale.
+    const auto physical = WindowScale::placeWindow (windowedScale, windowedArea, titleBarHeight);
+    setBounds (physical.toDouble().transformedBy (juce::AffineTransform::scale (1.0 / windowedScale)).getSmallestIntegerContainer()
+                   .withSize (WindowScale::layoutWidth, WindowScale::layoutHeight));
+}
+
+void QUENTARORemoteApplication::MainWindow::toggleFullScreen()
+{
+    fullScreenShown = ! fullScreenShown;
+
+    if (fullScreenShown)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        if (auto* display = displays.getDisplayForRect (getScreenBounds()))
+        {
+            const auto monitor = (display->totalArea.toDouble() * display->scale).toNearestInt();
+            applyScale (WindowScale::filling (monitor));
+        }
+
+        setFullScreen (true);
+        return;
+    }
+
+    setFullScreen (false);
+    applyScale (windowedScale);
+    placeWindowed();
 }

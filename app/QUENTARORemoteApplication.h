@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: one non-resizable 1200 x 800 window holding the main component. */
+/** The application object: one window holding the main component, its 1200 x 800 layout drawn
+    at the desktop's scale (reduced to fit the screen), or filling the monitor in full screen. */
 class QUENTARORemoteApplication : public juce::JUCEApplication
 {
 public:
@@ -21,10 +22,26 @@ public:
     {
     public:
         explicit MainWindow (const juce::String& name);
+        ~MainWindow() override;
 
         void closeButtonPressed() override;
 
+        /** F11: the window fills its monitor, the layout scaled to fit and centred; and back. */
+        void toggleFullScreen();
+
     private:
+        class Content;
+
+        void applyScale (double factor);
+        void placeWindowed();
+
+        Content* content = nullptr;
+        double frameworkScale = 1.0; // the framework's own display scale, before ours
+        double windowedScale = 1.0;
+        juce::Rectangle<int> windowedArea; // where the windowed window goes, physical pixels
+        int titleBarHeight = 0;
+        bool fullScreenShown = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

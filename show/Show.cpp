@@ -286,6 +286,11 @@ void Show::setHostSilence (juce::uint32 silentMs)
     }
 }
 
+void Show::matchPageToWindowScale()
+{
+    page.bridge.fitToLogicalWidth (ShowLayout::computeLayout (getWidth(), getHeight(), 0, 0).webView.getWidth());
+}
+
 void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
 {
     setHostSilence (silentMs);

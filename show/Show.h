@@ -70,6 +70,10 @@ public:
     static constexpr float dimmedAlpha = 0.4f;
 
     //==============================================================================
+    /** The window is drawn at a scale of its own: the page zooms itself to match (its width in
+        CSS pixels made the page area's logical width). */
+    void matchPageToWindowScale();
+
     /** Shows a status in the header. */
     void setStatus (const juce::String& text, juce::Colour colour) { header.setStatus (text, colour); }
     void setLatency (int milliseconds) { header.setLatency (milliseconds); }

@@ -220,6 +220,10 @@ juce::StringArray WebBridge::pageStateStatements() const
 {
     juce::StringArray statements;
 
+    // First: the rows are laid out at the page's scale.
+    if (scaleStatement.isNotEmpty())
+        statements.add (scaleStatement);
+
     for (auto* statement : { &tableStatement, &currentCueStatement, &nextCueStatement })
         if (statement->isNotEmpty())
             statements.add (*statement);
@@ -251,6 +255,25 @@ void WebBridge::setHostSilent (bool silent)
     // The page starts heard: only a silence, and the end of it, are worth keeping.
     silenceStatement = silent ? setHostSilentStatement (true) : juce::String();
     evaluate (setHostSilentStatement (silent));
+}
+
+void WebBridge::fitToLogicalWidth (int logicalWidth)
+{
+    scaleStatement = fitToLogicalWidthStatement (logicalWidth);
+    evaluate (scaleStatement);
+}
+
+juce::String WebBridge::fitToLogicalWidthStatement (int logicalWidth)
+{
+    // A number of ours only. The zoom follows the window's size (the window may be resized
+    // after this runs); a window too small to read, while it is being placed, is left alone.
+    const auto width = juce::String (juce::jlimit (100, 100000, logicalWidth));
+    return "(function(){var r=document.documentElement;var f=function(){var w=window.innerWidth;"
+           "if(w<50)return;var z=String(w/"
+        + width
+        + ");r.style.zoom=z;};"
+          "if(window.__fitToWidth)window.removeEventListener('resize',window.__fitToWidth);"
+          "window.__fitToWidth=f;window.addEventListener('resize',f);f();})();";
 }
 
 void WebBridge::scrollToCueRow (int cue)

@@ -64,6 +64,12 @@ public:
     /** Dims the page while the host is silent (the state it shows may be stale). */
     void setHostSilent (bool silent);
 
+    /** The program's window is drawn at a scale of its own: the page zooms itself so that its
+        width in CSS pixels is the page component's logical width, whatever scale the web engine
+        draws at (its device pixel ratio, or the zoom it takes from the screen's resolution), and
+        again whenever its window's size changes. Kept for reloads. */
+    void fitToLogicalWidth (int logicalWidth);
+
     static constexpr int frameMs = 16;
 
     /** The latest of the calls above that make the page's state: table data, current
@@ -86,6 +92,7 @@ public:
     static juce::String setTransportPositionStatement (int position);
     static juce::String scrollToCueRowStatement (int cue);
     static juce::String setHostSilentStatement (bool silent);
+    static juce::String fitToLogicalWidthStatement (int logicalWidth);
 
     //==============================================================================
     // Checks of host values before they become part of a statement.
@@ -127,5 +134,6 @@ private:
 
     // The latest statement of each kind that makes the page's state (message thread).
     juce::String tableStatement, currentCueStatement, nextCueStatement, positionStatement, silenceStatement;
+    juce::String scaleStatement;
     std::vector<std::pair<juce::String, juce::String>> loopStatements; // "song:marker", statement
 };
