@@ -1,6 +1,6 @@
 #include "app/QUENTARORemoteApplication.h"
 
-#include "app/DesktopProbe.h"
+#include "app/DesktopX11.h"
 #include "app/MainComponent.h"
 #include "app/WindowScale.h"
 #include "lookandfeel/Palette.h"
@@ -53,9 +53,10 @@ QUENTARORemoteApplication::MainWindow::MainWindow (const juce::String& name)
 {
     // The scale the framework found by itself (GNOME's setting, say), before ours is applied.
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        frameworkScale = juce::jmax (0.25, display->scale / (double) juce::Desktop::getInstance().getGlobalScaleFactor());
+        frameworkScale =
+            juce::jmax (0.25, display->scale / (double) juce::Desktop::getInstance().getGlobalScaleFactor());
 
-    const auto desktop = DesktopProbe::read();
+    const auto desktop = DesktopX11::read();
     WindowScale::Desktop said;
     said.overrideText = juce::SystemStats::getEnvironmentVariable ("QUENTARO_SCALE", {});
     said.gdkScaleText = juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {});
@@ -101,29 +102,36 @@ void QUENTARORemoteApplication::MainWindow::placeWindowed()
 {
     // Logical coordinates are physical pixels divided by the whole scale.
     const auto physical = WindowScale::placeWindow (windowedScale, windowedArea, titleBarHeight);
-    setBounds (physical.toDouble().transformedBy (juce::AffineTransform::scale (1.0 / windowedScale)).getSmallestIntegerContainer()
+    setBounds (physical.toDouble()
+                   .transformedBy (juce::AffineTransform::scale (1.0 / windowedScale))
+                   .getSmallestIntegerContainer()
                    .withSize (WindowScale::layoutWidth, WindowScale::layoutHeight));
 }
 
 void QUENTARORemoteApplication::MainWindow::toggleFullScreen()
 {
     fullScreenShown = ! fullScreenShown;
+    const auto windowId =
+        getPeer() != nullptr ? (unsigned long) (juce::pointer_sized_uint) getPeer()->getNativeHandle() : 0;
 
-    if (fullScreenShown)
+    if (! fullScreenShown)
     {
-        const auto& displays = juce::Desktop::getInstance().getDisplays();
-
-        if (auto* display = displays.getDisplayForRect (getScreenBounds()))
-        {
-            const auto monitor = (display->totalArea.toDouble() * display->scale).toNearestInt();
-            applyScale (WindowScale::filling (monitor));
-        }
-
-        setFullScreen (true);
+        DesktopX11::requestFullScreen (windowId, false);
+        applyScale (windowedScale);
+        placeWindowed();
         return;
     }
 
-    setFullScreen (false);
-    applyScale (windowedScale);
-    placeWindowed();
+    // The monitor the window is on, in physical pixels; the layout as large as it takes it, the
+    // window over all of it (the framework's own full screen is a window manager's maximised).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+    if (display == nullptr)
+        return;
+
+    const auto monitor = (display->totalArea.toDouble() * display->scale).toNearestInt();
+    const auto filling = WindowScale::filling (monitor);
+    applyScale (filling);
+    setBounds ((monitor.toDouble() / filling).toNearestInt());
+    DesktopX11::requestFullScreen (windowId, true);
 }

@@ -288,6 +288,7 @@ void Show::setHostSilence (juce::uint32 silentMs)
 
 void Show::matchPageToWindowScale()
 {
+    page.placeAgainAtNewScale();
     page.bridge.fitToLogicalWidth (ShowLayout::computeLayout (getWidth(), getHeight(), 0, 0).webView.getWidth());
 }
 

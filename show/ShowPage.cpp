@@ -131,6 +131,15 @@ void ShowPage::pageLoaded()
         onReady();
 }
 
+void ShowPage::placeAgainAtNewScale()
+{
+    if (webView == nullptr)
+        return;
+
+    webView->setBounds ({});
+    webView->setBounds (bounds);
+}
+
 void ShowPage::place (juce::Rectangle<int> newBounds, bool shouldShow)
 {
     const auto wasShown = shown;

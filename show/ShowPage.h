@@ -33,6 +33,10 @@ public:
     /** Where the page goes, and whether it is on the screen (its view shown and not covered). */
     void place (juce::Rectangle<int> bounds, bool shown);
 
+    /** The window's scale changed: the page's native window is placed again in the new physical
+        pixels (its logical bounds, which it follows, stay the same). */
+    void placeAgainAtNewScale();
+
     /** The page's "window.onload": the first after the page came up gives it the state kept
         meanwhile and calls onReady. */
     void pageLoaded();

@@ -1,9 +1,9 @@
-#include "app/DesktopProbe.h"
+#include "app/DesktopX11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-DesktopProbe::Info DesktopProbe::read()
+DesktopX11::Info DesktopX11::read()
 {
     Info info;
     auto* display = XOpenDisplay (nullptr);
@@ -51,4 +51,25 @@ DesktopProbe::Info DesktopProbe::read()
 
     XCloseDisplay (display);
     return info;
+}
+
+void DesktopX11::requestFullScreen (unsigned long window, bool fullScreen)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom (display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullScreen ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = (long) XInternAtom (display, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1; // a normal application asks
+
+    XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (display, False);
+    XCloseDisplay (display);
 }
