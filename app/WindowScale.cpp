@@ -5,7 +5,8 @@ namespace
 bool readsAsNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.") && trimmed.indexOfChar ('.') == trimmed.lastIndexOfChar ('.');
+    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.")
+        && trimmed.indexOfChar ('.') == trimmed.lastIndexOfChar ('.');
 }
 } // namespace
 
@@ -23,7 +24,8 @@ double WindowScale::desktopFactor (const Desktop& desktop)
 
     // GTK takes only whole numbers here.
     if (desktop.gdkScaleText.trim().containsOnly ("0123456789") && desktop.gdkScaleText.trim().isNotEmpty())
-        factor = juce::jmax (factor, (double) juce::jlimit (1, (int) maximum, desktop.gdkScaleText.trim().getIntValue()));
+        factor =
+            juce::jmax (factor, (double) juce::jlimit (1, (int) maximum, desktop.gdkScaleText.trim().getIntValue()));
 
     if (desktop.xftDpi > 0.0)
         factor = juce::jmax (factor, juce::jlimit (minimum, maximum, desktop.xftDpi / 96.0));

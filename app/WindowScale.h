@@ -16,9 +16,9 @@ struct WindowScale
     /** What the desktop says about its scale. */
     struct Desktop
     {
-        juce::String overrideText; // QUENTARO_SCALE
-        juce::String gdkScaleText; // GDK_SCALE
-        double xftDpi = 0.0;       // the display's Xft.dpi resource; 0 when it has none
+        juce::String overrideText;   // QUENTARO_SCALE
+        juce::String gdkScaleText;   // GDK_SCALE
+        double xftDpi = 0.0;         // the display's Xft.dpi resource; 0 when it has none
         double frameworkScale = 1.0; // what the framework found by itself (GNOME's setting, say)
     };
 
