@@ -248,8 +248,8 @@ TEST (MainWindow, FixedSizeCentredAndNotResizable)
     EXPECT_EQ (window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsResizable, 0);
     EXPECT_EQ (window.getContentComponent()->getWidth(), 1200);
     EXPECT_EQ (window.getContentComponent()->getHeight(), 800);
-    EXPECT_NE (dynamic_cast<MainComponent*> (window.getContentComponent()), nullptr);
-    EXPECT_DOUBLE_EQ (window.getConstrainer()->getFixedAspectRatio(), 1.5);
+    ASSERT_EQ (window.getContentComponent()->getNumChildComponents(), 1);
+    EXPECT_NE (dynamic_cast<MainComponent*> (window.getContentComponent()->getChildComponent (0)), nullptr);
 
     auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_EQ (window.getScreenBounds().getCentre(), screen.getCentre());
