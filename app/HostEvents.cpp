@@ -74,6 +74,7 @@ void HostEvents::hostDisconnected()
     owner.remote.reset(); // the client lives on until the running call returns
     owner.stopTimer (MainComponent::statusPollTimer);
     owner.setRemoteStatus (ConnectionStatus::disconnectedByHost);
+    owner.screenAwake.release();
 }
 
 void HostEvents::hostAnnounced (const HostMessages::ShowInfo& info)

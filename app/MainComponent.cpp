@@ -52,7 +52,9 @@ MainComponent::MainComponent()
     {
         showConnectScreen();
 
-        if (! wasDemo)
+        if (wasDemo)
+            screenAwake.release();
+        else
             disconnectRemote();
     };
 
@@ -247,6 +249,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);
     startTimer (statusPollTimer, statusPollInterval);
+    screenAwake.hold();
 }
 
 void MainComponent::disconnectRemote()
@@ -263,6 +266,7 @@ void MainComponent::disconnectRemote()
 
     setRemoteStatus (ConnectionStatus::noConnection);
     show.setLatency (-1);
+    screenAwake.release();
 }
 
 void MainComponent::startDemo()
@@ -273,6 +277,7 @@ void MainComponent::startDemo()
 
     showShowScreen();
     show.startDemo();
+    screenAwake.hold();
 }
 
 void MainComponent::submitRemotePin (const juce::String& pin)

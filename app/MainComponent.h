@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HostEvents.h"
+#include "app/ScreenAwake.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "lookandfeel/MyLookAndFeel.h"
@@ -70,6 +71,10 @@ public:
     std::unique_ptr<RemoteConnection> remote;
     juce::String hostAddress;
     bool awaitingPin = false;
+
+    /** Held from a connection's start (or the demo's) until it ends: the screen never blanks
+        while the operator watches a show. */
+    ScreenAwake screenAwake;
 
 private:
     void showShowScreen();

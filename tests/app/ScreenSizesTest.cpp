@@ -55,6 +55,7 @@ const juce::Colour nextCueColour { 0xff877b71 }, accentGreen { 0xff22c55e };
 
 const juce::Rectangle<int> connectPanelArea { 190, 140, 820, 520 };
 const auto connectLayout = RemoteConnectPanel::computeLayout (820, 520, false);
+const auto connectLayoutWithRecent = RemoteConnectPanel::computeLayout (820, 520, true);
 const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0);
 
 struct Screen
@@ -102,6 +103,11 @@ protected:
 
         simulator = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce" });
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
+
+        beforeProgramStarts();
+
+        if (HasFatalFailure())
+            return;
 
         if (screenCase.scaleVariable != nullptr)
             setenv ("QUENTARO_SCALE", screenCase.scaleVariable, 1);
@@ -153,6 +159,9 @@ protected:
 
         setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
     }
+
+    /** What a fixture sets up on the display before the program starts. */
+    virtual void beforeProgramStarts() {}
 
     double scale() const { return GetParam().scale; }
 
@@ -371,5 +380,72 @@ TEST_P (FullScreen, F11FillsTheMonitorWithTheLayoutScaledToFitAndCentred)
 }
 
 INSTANTIATE_TEST_SUITE_P (FullHd, FullScreen,
+    testing::Values (Screen { "full-hd", 1920, 1080, 96, nullptr, nullptr, 1.0 }),
+    [] (const testing::TestParamInfo<Screen>&) { return std::string ("FullHd"); });
+
+/** Full HD, the X server's screen saver set to come on after two seconds without input, and a
+    private session bus with a desktop's screen-saver service that records what it is asked. */
+class ScreenNeverBlanks : public ScreenSizes
+{
+protected:
+    void beforeProgramStarts() override
+    {
+        ASSERT_TRUE (run ({ "xset", "s", "2", "2" }));
+
+        bus = std::make_unique<Subprocess> (
+            juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1" });
+        const auto address = bus->readLine (10s);
+        ASSERT_TRUE (address.has_value());
+
+        recorder = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_SCREENSAVER_RECORDER, address->trim() });
+        ASSERT_TRUE (recorder->waitForLineContaining ("ready", 10s).has_value());
+        setenv ("DBUS_SESSION_BUS_ADDRESS", address->trim().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        ScreenSizes::TearDown();
+        unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+        recorder = nullptr;
+
+        if (bus != nullptr)
+            bus->terminate (SIGTERM);
+    }
+
+    /** Quiet for the saver's time and more: does it stay off? */
+    bool saverStaysOff()
+    {
+        return ! eventually ([&] { return screen->screenSaverOn(); }, 5s);
+    }
+
+    std::unique_ptr<Subprocess> bus, recorder;
+};
+
+TEST_P (ScreenNeverBlanks, WhileConnectedOrInTheDemoTheScreenStaysOnAndAfterwardsItMayBlank)
+{
+    // Nothing held on the connect screen: the saver comes on.
+    EXPECT_TRUE (eventually ([&] { return screen->screenSaverOn(); }, 6s)) << "the saver works on this display";
+
+    connect();
+    EXPECT_TRUE (recorder->waitForLineContaining ("Inhibit QUENTARO Remote | A show is running -> 1", 5s).has_value());
+    EXPECT_TRUE (saverStaysOff()) << "connected, nobody touching anything";
+    EXPECT_FALSE (pageWindow().isEmpty());
+    saveScreenshot ("never-blanks");
+
+    ASSERT_TRUE (clickAt (showLayout.disconnect));
+    EXPECT_TRUE (recorder->waitForLineContaining ("UnInhibit 1", 5s).has_value());
+    EXPECT_TRUE (eventually ([&] { return screen->screenSaverOn(); }, 6s)) << "after Disconnect";
+
+    // The demo holds it too, until the program quits.
+    ASSERT_TRUE (clickAt (connectLayoutWithRecent.demo + connectPanelArea.getPosition()));
+    EXPECT_TRUE (recorder->waitForLineContaining ("Inhibit QUENTARO Remote | A show is running -> 2", 5s).has_value());
+    EXPECT_TRUE (saverStaysOff()) << "in the demo";
+
+    screen->askToClose (window);
+    EXPECT_TRUE (recorder->waitForLineContaining ("UnInhibit 2", 5s).has_value()) << "on quit";
+    EXPECT_EQ (program->waitForExit (5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (FullHd, ScreenNeverBlanks,
     testing::Values (Screen { "full-hd", 1920, 1080, 96, nullptr, nullptr, 1.0 }),
     [] (const testing::TestParamInfo<Screen>&) { return std::string ("FullHd"); });

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include <csignal>
 #include <fstream>
@@ -222,6 +223,15 @@ juce::Image XScreen::capture (juce::Rectangle<int> area)
 
     XDestroyImage (shot);
     return image;
+}
+
+bool XScreen::screenSaverOn()
+{
+    auto* info = XScreenSaverAllocInfo();
+    const auto on = info != nullptr && XScreenSaverQueryInfo (display, DefaultRootWindow (display), info) != 0
+        && info->state == ScreenSaverOn;
+    XFree (info);
+    return on;
 }
 
 void XScreen::askToClose (unsigned long window)

@@ -40,6 +40,9 @@ public:
     /** The screen's pixels in a root rectangle. */
     juce::Image capture (juce::Rectangle<int> area);
 
+    /** Whether the server's screen saver is on now (blanking the screen). */
+    bool screenSaverOn();
+
     /** Asks a window to close, as a window manager's close button does. */
     void askToClose (unsigned long window);
 
