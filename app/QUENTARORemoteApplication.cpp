@@ -85,6 +85,11 @@ QUENTARORemoteApplication::MainWindow::~MainWindow()
     content->main.onToggleFullScreen = nullptr;
 }
 
+MainComponent& QUENTARORemoteApplication::MainWindow::getMainComponent()
+{
+    return content->main;
+}
+
 void QUENTARORemoteApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();

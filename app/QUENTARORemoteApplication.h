@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainComponent;
+
 /** The application object: one window holding the main component, its 1200 x 800 layout drawn
     at the desktop's scale (reduced to fit the screen), or filling the monitor in full screen. */
 class QUENTARORemoteApplication : public juce::JUCEApplication
@@ -25,6 +27,9 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+
+        /** The main component, inside the window's content. */
+        MainComponent& getMainComponent();
 
         /** F11: the window fills its monitor, the layout scaled to fit and centred; and back. */
         void toggleFullScreen();

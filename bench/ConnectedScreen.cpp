@@ -9,7 +9,7 @@
 
 ConnectedScreen::ConnectedScreen()
 {
-    mainComponent = dynamic_cast<MainComponent*> (window.getContentComponent());
+    mainComponent = &window.getMainComponent();
 }
 
 std::optional<juce::var> ConnectedScreen::evaluate (const juce::String& expression)

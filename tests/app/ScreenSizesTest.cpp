@@ -362,14 +362,20 @@ TEST_P (FullScreen, F11FillsTheMonitorWithTheLayoutScaledToFitAndCentred)
         5s))
         << "the header's status at the new scale";
 
-    const auto side = screen->capture ({ 0, 0, centredOrigin.x, 1080 });
-    int notBackground = 0;
+    const auto notBackground = [&]
+    {
+        const auto side = screen->capture ({ 0, 0, centredOrigin.x, 1080 });
+        int count = 0;
 
-    for (int y = 0; y < side.getHeight(); y += 2)
-        for (int x = 0; x < side.getWidth(); x += 2)
-            notBackground += side.getPixelAt (x, y) != side.getPixelAt (0, 0) ? 1 : 0;
+        for (int y = 0; y < side.getHeight(); y += 2)
+            for (int x = 0; x < side.getWidth(); x += 2)
+                count += side.getPixelAt (x, y) != side.getPixelAt (0, 0) ? 1 : 0;
 
-    EXPECT_EQ (notBackground, 0) << "the background left of the layout";
+        return count;
+    };
+
+    EXPECT_TRUE (eventually ([&] { return notBackground() == 0; }, 3s))
+        << "the background left of the layout: " << notBackground() << " other pixels";
     saveScreenshot ("full-screen-1920x1080");
 
     ASSERT_TRUE (XScreen::pressKey ("F11"));

@@ -56,7 +56,7 @@ TEST (ConnectFlow, DiscoveredHostPinAndRecentAddress)
     ASSERT_TRUE (simulator.waitForLineContaining ("\"announced\"", std::chrono::seconds (10)));
 
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto& main = window.getMainComponent();
     auto& panel = main.connectPanel;
 
     // A network and a daemon: had nothing been found, the plain text would say so.
@@ -115,7 +115,7 @@ TEST (ConnectFlowLateDaemon, TheEmptyListSaysWhyAndHostsAreFoundOnceTheDaemonCom
 
     AppData::dataFolder().deleteRecursively();
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& panel = dynamic_cast<MainComponent*> (window.getContentComponent())->connectPanel;
+    auto& panel = window.getMainComponent().connectPanel;
 
     EXPECT_FALSE (panel.browser.isListening());
     EXPECT_EQ (panel.emptyLabel.getText(), RemoteConnectPanel::emptyHostsText (true, false));

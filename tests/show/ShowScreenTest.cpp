@@ -88,7 +88,7 @@ TEST (ShowScreen, DemoThenAConnectedShowDrivenFromKeysAndButtons)
     REQUIRE_PRIVATE_NETWORK();
 
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto& main = window.getMainComponent();
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.connectPanel.isShowing(); }));
     MessageLoop::runFor (std::chrono::milliseconds (500));

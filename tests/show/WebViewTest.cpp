@@ -68,7 +68,7 @@ juce::String showDocument (int songs)
 TEST (WebView, ThePageLoadsFromTheArchiveAndFollowsTheBridge)
 {
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto& main = window.getMainComponent();
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
     main.show.page.getWebView()->setBounds (0, 0, 900, 500);
@@ -102,7 +102,7 @@ TEST (WebView, ThePageLoadsFromTheArchiveAndFollowsTheBridge)
 TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
 {
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto& main = window.getMainComponent();
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
     main.show.page.getWebView()->setBounds (0, 0, 900, 500);
@@ -189,7 +189,7 @@ TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
 TEST (WebView, ThePinOverlayIsNeverHiddenBehindThePage)
 {
     QUENTARORemoteApplication::MainWindow window ("QUENTARO Remote");
-    auto& main = *dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto& main = window.getMainComponent();
     main.connectPanel.setVisible (false);
     main.show.setVisible (true);
     ASSERT_NE (main.show.page.getWebView(), nullptr);
