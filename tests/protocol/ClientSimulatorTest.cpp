@@ -135,7 +135,8 @@ TEST_F (ClientSimulator, AHostAnsweringOnlyPongsNeverConnects)
 
     ASSERT_TRUE (
         waitFor ([this] { return main.show.header.latencyLabel.getText() != "-- ms"; }, std::chrono::seconds (3)));
-    ASSERT_TRUE (waitFor ([this] { return statusIs ("Host not found - retrying"); }, std::chrono::seconds (2)));
+    ASSERT_TRUE (waitFor ([this] { return statusIs ("Host not found - retrying"); }, std::chrono::seconds (2)))
+        << main.statusLabel.getText();
     EXPECT_EQ (main.getClient()->connectionState(), 0);
     EXPECT_FALSE (main.show.isVisible());
 }

@@ -83,6 +83,22 @@ bool HostSimulator::start()
         }
     }
 
+    // The faults asked for at start are in place before the first record can arrive (they are
+    // reported after "listening", which comes first).
+    const auto started = Clock::now();
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        if (options.pongsOnly)
+            link.setPongsOnly (true);
+
+        if (options.silentForSeconds > 0.0)
+            link.silenceUntil (started
+                + std::chrono::microseconds (
+                    (juce::int64) (std::min (options.silentForSeconds, 365.0 * 24 * 3600) * 1.0e6)));
+    }
+
     if (! connect (options.listenPort))
         return false;
 
@@ -98,15 +114,10 @@ bool HostSimulator::start()
                     { "songs", player.getShow()->size() } });
 
         if (options.pongsOnly)
-        {
-            link.setPongsOnly (true);
             emitEvent ("fault-started", { { "fault", "pongs-only" } });
-        }
 
         if (options.silentForSeconds > 0.0)
-        {
-            silence (options.silentForSeconds, now);
-        }
+            silence (options.silentForSeconds, started);
 
         lastTick = lastRefresh = now;
     }
