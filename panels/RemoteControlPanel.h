@@ -13,8 +13,7 @@
 
     Message thread only.
 */
-class RemoteControlPanel : public juce::Component,
-                           private juce::Timer
+class RemoteControlPanel : public juce::Component
 {
 public:
     /** A large button drawn as a rounded card that turns green while held down. */
@@ -35,12 +34,6 @@ public:
 
     static constexpr int numButtons = 7;
 
-    /** Shows a button pressed for a moment (flashMs): what a pedal gave, so the operator sees
-        that the pedal worked. Its index in the order of buttonBounds. */
-    void flash (int buttonIndex);
-
-    static constexpr int flashMs = 250;
-
     /** The bounds of the buttons, in the order Play, Pause, Stop, Select Prev, Select Next,
         Play Prev, Play Next, for a panel of the given size. */
     static std::array<juce::Rectangle<int>, numButtons> buttonBounds (int width, int height);
@@ -59,9 +52,6 @@ public:
 
 private:
     std::array<TouchButton*, numButtons> buttonsInOrder();
-    void timerCallback() override;
-
-    TouchButton* flashing = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteControlPanel)
 };

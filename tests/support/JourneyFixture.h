@@ -34,7 +34,7 @@ const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0); // above th
 const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
 
 /** Polls outside state (another process, the X server) until it holds or the deadline passes. */
-[[maybe_unused]] bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
 
@@ -50,7 +50,7 @@ const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
 }
 
 /** Whether a condition keeps holding through a whole period (for what must NOT come back). */
-[[maybe_unused]] bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
+bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
 {
     const auto end = Clock::now() + period;
 
@@ -65,18 +65,18 @@ const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
     return condition();
 }
 
-[[maybe_unused]] float brightness (juce::Colour c)
+float brightness (juce::Colour c)
 {
     return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
 }
 
-[[maybe_unused]] bool near (juce::Colour a, juce::Colour b, int tolerance)
+bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-[[maybe_unused]] int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
+int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
 {
     int count = 0;
 
@@ -87,7 +87,7 @@ const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
     return count;
 }
 
-[[maybe_unused]] bool sameImage (const juce::Image& a, const juce::Image& b)
+bool sameImage (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;
@@ -100,7 +100,7 @@ const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
     return true;
 }
 
-[[maybe_unused]] juce::String commandLine (pid_t pid)
+juce::String commandLine (pid_t pid)
 {
     // Files under /proc report no size, so they are read to their end rather than by size.
     std::ifstream file ("/proc/" + std::to_string (pid) + "/cmdline", std::ios::binary);
@@ -123,12 +123,6 @@ protected:
         simulator = std::make_unique<Subprocess> (simulatorCommand());
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
 
-        startProgram();
-    }
-
-    /** Starts the program and waits for its connect screen. */
-    void startProgram()
-    {
         program = std::make_unique<Subprocess> (programCommand());
         ASSERT_TRUE (eventually (
             [&]
