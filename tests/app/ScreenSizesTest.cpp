@@ -396,8 +396,8 @@ class ScreenNeverBlanks : public ScreenSizes
 protected:
     void beforeProgramStarts() override
     {
-        ASSERT_TRUE (run ({ "xset", "s", "2", "2" }));
-
+        // (The saver's two seconds are set once the program is up: a slow start would otherwise
+        // find the screen already blank.)
         bus = std::make_unique<Subprocess> (
             juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1" });
         const auto address = bus->readLine (10s);
@@ -429,6 +429,8 @@ protected:
 
 TEST_P (ScreenNeverBlanks, WhileConnectedOrInTheDemoTheScreenStaysOnAndAfterwardsItMayBlank)
 {
+    ASSERT_TRUE (run ({ "xset", "s", "2", "2" }));
+
     // Nothing held on the connect screen: the saver comes on.
     EXPECT_TRUE (eventually ([&] { return screen->screenSaverOn(); }, 6s)) << "the saver works on this display";
 
