@@ -101,6 +101,16 @@ void QUENTARORemoteApplication::MainWindow::applyScale (double factor)
     // its own display scale; the page zooms itself to match.
     juce::Desktop::getInstance().setGlobalScaleFactor ((float) (factor / frameworkScale));
     content->main.matchPageToWindowScale();
+
+    // Everything is drawn again at the new scale, once now and once the window has its new
+    // size on the server (without a compositor, what the old drawing left would stay).
+    repaint();
+    juce::Timer::callAfterDelay (150,
+        [safe = juce::Component::SafePointer<MainWindow> (this)]
+        {
+            if (safe != nullptr)
+                safe->repaint();
+        });
 }
 
 void QUENTARORemoteApplication::MainWindow::placeWindowed()
