@@ -41,7 +41,8 @@ MainComponent::MainComponent()
 
     pinOverlay.onSubmit = [this] (const juce::String& text) { submitRemotePin (text); };
     pinOverlay.onCancel = [this] { disconnectRemote(); };
-    pinOverlay.onVisibilityChange = [this] (bool visible) { show.setPageCovered (visible); };
+    pinOverlay.onVisibilityChange = [this] (bool visible)
+    { show.setPageCovered (visible || controlsOverlay.isVisible()); };
 
     connectPanel.onConnect = [this] (const juce::String& ip, const juce::String& name) { connectToHost (ip, name); };
     connectPanel.onDemo = [this] { startDemo(); };
@@ -60,6 +61,50 @@ MainComponent::MainComponent()
 
     addKeyListener (this);
     setWantsKeyboardFocus (true);
+
+    pedals = PedalMappings::load (AppData::dataFolder());
+    midiInputs.onPress = [this] (const MidiTrigger& press) { pedalPressed (press); };
+    midiInputs.onMessage = [this] (const juce::String& text)
+    {
+        lastMidiMessage = text;
+        refreshControls();
+    };
+    midiInputs.onInputsChanged = [this] { refreshControls(); };
+
+    controlsButton.onClick = [this] { showControls (true); };
+    addAndMakeVisible (controlsButton);
+    addChildComponent (controlsOverlay);
+
+    controlsOverlay.onClose = [this] { showControls (false); };
+    controlsOverlay.onLearn = [this] (ShowCommands::Command command)
+    {
+        learning = learning == command ? ShowCommands::Command::none : command;
+        refreshControls();
+    };
+    controlsOverlay.onClear = [this] (ShowCommands::Command command)
+    {
+        pedals.clear (command);
+        pedals.save (AppData::dataFolder());
+        refreshControls();
+    };
+}
+
+void MainComponent::showControls (bool shouldShow)
+{
+    learning = ShowCommands::Command::none;
+    refreshControls();
+    controlsOverlay.setVisible (shouldShow);
+
+    // The page's native window would be drawn over the overlay.
+    show.setPageCovered (shouldShow || pinOverlay.isVisible());
+
+    if (shouldShow)
+        controlsOverlay.toFront (false);
+}
+
+void MainComponent::refreshControls()
+{
+    controlsOverlay.update (pedals, learning, midiInputs.getInputNames(), lastMidiMessage);
 }
 
 MainComponent::~MainComponent()
@@ -90,6 +135,8 @@ void MainComponent::resized()
     statusLabel.setBounds (0, h - strip, w, strip);
     show.setBounds (0, 0, w, h - strip);
     pinOverlay.setBounds (0, 0, w, h);
+    controlsButton.setBounds (w - 110, h - strip + 6, 100, juce::jmax (0, strip - 12));
+    controlsOverlay.setBounds (0, 0, w, h);
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -114,6 +161,31 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
         show.commands.perform (command, ShowCommands::Gate::keys);
 
     return true;
+}
+
+void MainComponent::pedalPressed (const MidiTrigger& press)
+{
+    // Learning: the first press is the pedal for the command waiting; another command's moves.
+    if (learning != ShowCommands::Command::none)
+    {
+        pedals.learn (learning, press);
+        pedals.save (AppData::dataFolder());
+        learning = ShowCommands::Command::none;
+        refreshControls();
+        return;
+    }
+
+    const auto command = pedals.commandFor (press);
+
+    if (command == ShowCommands::Command::none)
+        return;
+
+    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms).
+    show.commands.perform (command, ShowCommands::Gate::controls);
+
+    for (size_t i = 0; i < PedalMappings::commands.size(); ++i)
+        if (PedalMappings::commands[i] == command && show.commands.gateOpen())
+            show.controlPanel.flash ((int) i);
 }
 
 bool MainComponent::keyStateChanged (bool isKeyDown, juce::Component*)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/ControlsOverlay.h"
 #include "app/HostEvents.h"
+#include "app/MidiInputs.h"
 #include "app/ScreenAwake.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "lookandfeel/MyLookAndFeel.h"
 #include "protocol/RemoteConnection.h"
+#include "show/PedalMappings.h"
 #include "show/Show.h"
 #include "show/ShowKeys.h"
 
@@ -75,6 +78,22 @@ public:
     /** Held from a connection's start (or the demo's) until it ends: the screen never blanks
         while the operator watches a show. */
     ScreenAwake screenAwake;
+
+    /** Foot controllers: every MIDI input, and which pedal gives which command (kept in the
+        data folder). A mapped press gives its command as the control panel's button would, and
+        that button lights for a moment. */
+    PedalMappings pedals;
+    MidiInputs midiInputs;
+    void pedalPressed (const MidiTrigger& press);
+
+    /** The Controls overlay (from the button at the bottom right of either screen): the pedals'
+        mappings, learned from the next press. */
+    ControlsOverlay controlsOverlay;
+    juce::TextButton controlsButton { "Controls" };
+    void showControls (bool shouldShow);
+    void refreshControls();
+    ShowCommands::Command learning = ShowCommands::Command::none;
+    juce::String lastMidiMessage;
 
 private:
     void showShowScreen();

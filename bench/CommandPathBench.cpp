@@ -4,6 +4,10 @@
 #include "bench/BenchLoop.h"
 #include "bench/ConnectedScreen.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
 
 namespace
@@ -45,7 +49,17 @@ void CommandPathBench::run()
     std::cout << "Command path on the connected show screen (" << count
               << " each; datagram read by the host's listener on 127.0.0.1:9212):" << std::endl;
 
+    // A foot controller's bytes come through a FIFO read as a raw MIDI device.
+    const juce::TemporaryFile pedalFolder;
+    pedalFolder.getFile().createDirectory();
+    const auto fifo = pedalFolder.getFile().getChildFile ("pedal");
+    const auto haveFifo = ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600) == 0;
+
+    if (haveFifo)
+        setenv ("QUENTARO_MIDI_DEVICE", fifo.getFullPathName().toRawUTF8(), 1);
+
     ConnectedScreen screen;
+    unsetenv ("QUENTARO_MIDI_DEVICE");
 
     if (! screen.connect (16))
         return;
@@ -149,6 +163,37 @@ void CommandPathBench::run()
         }
 
         results.emplace_back ("Play button, triggerClick (posted) -> datagram", std::move (samples));
+    }
+
+    // A pedal mapped to Stop: its press written to the device, to the datagram at the host.
+    if (haveFifo)
+    {
+        main.pedals.learn (ShowCommands::Command::stop, { MidiTrigger::Kind::controller, 1, 30 });
+        const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        std::vector<double> samples;
+
+        for (int i = 0; fd >= 0 && i < count; ++i)
+        {
+            const juce::uint8 press[] = { 0xb0, 30, 127 }, release[] = { 0xb0, 30, 0 };
+            const auto t0 = Clock::now();
+
+            if (::write (fd, press, sizeof (press)) != (ssize_t) sizeof (press))
+                break;
+
+            // The press reaches the message thread through the loop, which must run meanwhile.
+            BenchLoop::runUntil ([&] { return host.hasDatagram(); }, std::chrono::seconds (1));
+
+            if (host.waitForRecord (RCType::Stop, 1000) > 0)
+                samples.push_back (microsSince (t0));
+
+            [[maybe_unused]] const auto written = ::write (fd, release, sizeof (release));
+            settle();
+        }
+
+        if (fd >= 0)
+            ::close (fd);
+
+        results.emplace_back ("pedal (CC 30 on a raw MIDI device) -> datagram", std::move (samples));
     }
 
     const auto raw = BenchFigures::summarise (BenchHost::rawUdpTrips (datagramSize > 0 ? datagramSize : 64, count));

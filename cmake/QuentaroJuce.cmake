@@ -18,6 +18,8 @@ target_link_libraries (quentaro_juce
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
         juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS
     PUBLIC
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS

@@ -38,11 +38,4 @@ struct RecentHosts
         longer than maxLineBytes are skipped unread, so a huge file cannot stall start-up. */
     static constexpr juce::int64 maxBytesRead = 1 << 20;
     static constexpr int maxLineBytes = 4096;
-
-private:
-    static juce::StringArray readLines (const juce::File& file);
-
-    /** A line's bytes as text: ASCII as it is, anything else as one replacement character. */
-    static juce::String lineText (const char* bytes, size_t size);
-    static void removeInterruptedSaves (const juce::File& dataFolder);
 };

@@ -52,6 +52,29 @@ RemoteControlPanel::RemoteControlPanel (PanelCommands& commandsToUse) : commands
         addAndMakeVisible (button);
 }
 
+void RemoteControlPanel::flash (int buttonIndex)
+{
+    if (buttonIndex < 0 || buttonIndex >= numButtons)
+        return;
+
+    if (flashing != nullptr)
+        flashing->setState (juce::Button::buttonNormal);
+
+    flashing = buttonsInOrder()[(size_t) buttonIndex];
+    flashing->setState (juce::Button::buttonDown);
+    startTimer (flashMs);
+}
+
+void RemoteControlPanel::timerCallback()
+{
+    stopTimer();
+
+    if (flashing != nullptr && ! flashing->isMouseButtonDown())
+        flashing->setState (juce::Button::buttonNormal);
+
+    flashing = nullptr;
+}
+
 std::array<RemoteControlPanel::TouchButton*, RemoteControlPanel::numButtons> RemoteControlPanel::buttonsInOrder()
 {
     return { &playButton, &pauseButton, &stopButton, &selectPrevButton, &selectNextButton, &playPrevButton,

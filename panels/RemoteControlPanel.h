@@ -13,7 +13,8 @@
 
     Message thread only.
 */
-class RemoteControlPanel : public juce::Component
+class RemoteControlPanel : public juce::Component,
+                           private juce::Timer
 {
 public:
     /** A large button drawn as a rounded card that turns green while held down. */
@@ -34,6 +35,12 @@ public:
 
     static constexpr int numButtons = 7;
 
+    /** Shows a button pressed for a moment (flashMs): what a pedal gave, so the operator sees
+        that the pedal worked. Its index in the order of buttonBounds. */
+    void flash (int buttonIndex);
+
+    static constexpr int flashMs = 250;
+
     /** The bounds of the buttons, in the order Play, Pause, Stop, Select Prev, Select Next,
         Play Prev, Play Next, for a panel of the given size. */
     static std::array<juce::Rectangle<int>, numButtons> buttonBounds (int width, int height);
@@ -52,6 +59,9 @@ public:
 
 private:
     std::array<TouchButton*, numButtons> buttonsInOrder();
+    void timerCallback() override;
+
+    TouchButton* flashing = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteControlPanel)
 };

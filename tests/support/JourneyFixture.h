@@ -34,7 +34,7 @@ const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0); // above th
 const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
 
 /** Polls outside state (another process, the X server) until it holds or the deadline passes. */
-bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+[[maybe_unused]] bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
 
@@ -50,7 +50,7 @@ bool eventually (const std::function<bool()>& condition, std::chrono::millisecon
 }
 
 /** Whether a condition keeps holding through a whole period (for what must NOT come back). */
-bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
+[[maybe_unused]] bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
 {
     const auto end = Clock::now() + period;
 
@@ -65,18 +65,18 @@ bool throughout (const std::function<bool()>& condition, std::chrono::millisecon
     return condition();
 }
 
-float brightness (juce::Colour c)
+[[maybe_unused]] float brightness (juce::Colour c)
 {
     return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
 }
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
+[[maybe_unused]] bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
+[[maybe_unused]] int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
 {
     int count = 0;
 
@@ -87,7 +87,7 @@ int countPixels (const juce::Image& image, const std::function<bool (juce::Colou
     return count;
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
+[[maybe_unused]] bool sameImage (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;
@@ -100,7 +100,7 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-juce::String commandLine (pid_t pid)
+[[maybe_unused]] juce::String commandLine (pid_t pid)
 {
     // Files under /proc report no size, so they are read to their end rather than by size.
     std::ifstream file ("/proc/" + std::to_string (pid) + "/cmdline", std::ios::binary);
@@ -123,6 +123,12 @@ protected:
         simulator = std::make_unique<Subprocess> (simulatorCommand());
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
 
+        startProgram();
+    }
+
+    /** Starts the program and waits for its connect screen. */
+    void startProgram()
+    {
         program = std::make_unique<Subprocess> (programCommand());
         ASSERT_TRUE (eventually (
             [&]

@@ -1,0 +1,151 @@
+#include "app/ControlsOverlay.h"
+
+#include "lookandfeel/Palette.h"
+
+ControlsOverlay::ControlsOverlay()
+{
+    title.setText ("Controls - foot controllers (MIDI)", juce::dontSendNotification);
+    title.setFont (juce::FontOptions (20.0f, juce::Font::bold));
+    title.setColour (juce::Label::textColourId, Palette::primaryText);
+    addAndMakeVisible (title);
+
+    for (int i = 0; i < rows; ++i)
+    {
+        const auto command = PedalMappings::commands[(size_t) i];
+
+        auto& name = names[(size_t) i];
+        name.setText (PedalMappings::nameOf (command), juce::dontSendNotification);
+        name.setColour (juce::Label::textColourId, Palette::primaryText);
+        addAndMakeVisible (name);
+
+        auto& mapping = mappings[(size_t) i];
+        mapping.setColour (juce::Label::textColourId, Palette::secondaryText);
+        addAndMakeVisible (mapping);
+
+        auto& learn = learnButtons[(size_t) i];
+        learn.setButtonText ("Learn");
+        learn.onClick = [this, command]
+        {
+            if (onLearn != nullptr)
+                onLearn (command);
+        };
+        addAndMakeVisible (learn);
+
+        auto& clear = clearButtons[(size_t) i];
+        clear.setButtonText ("Clear");
+
+        learn.setName ("Learn");
+        clear.setName ("Clear");
+
+        for (auto* button : { &learn, &clear })
+        {
+            button->setColour (juce::TextButton::buttonColourId, Palette::outline);
+            button->setColour (juce::TextButton::buttonOnColourId, Palette::raisedOutline);
+            button->setColour (juce::TextButton::textColourOffId, Palette::primaryText);
+            button->setColour (juce::TextButton::textColourOnId, Palette::primaryText);
+        }
+
+        clear.onClick = [this, command]
+        {
+            if (onClear != nullptr)
+                onClear (command);
+        };
+        addAndMakeVisible (clear);
+    }
+
+    for (auto* label : { &inputsLabel, &lastMessageLabel })
+    {
+        label->setColour (juce::Label::textColourId, Palette::secondaryText);
+        addAndMakeVisible (*label);
+    }
+
+    closeButton.onClick = [this]
+    {
+        if (onClose != nullptr)
+            onClose();
+    };
+    addAndMakeVisible (closeButton);
+
+    update ({}, Command::none, {}, {});
+}
+
+ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
+{
+    Layout layout;
+    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 440);
+
+    auto inside = layout.card.reduced (24, 20);
+    layout.title = inside.removeFromTop (28);
+    inside.removeFromTop (10);
+
+    for (size_t i = 0; i < (size_t) rows; ++i)
+    {
+        auto row = inside.removeFromTop (34);
+        layout.name[i] = row.removeFromLeft (120);
+        layout.clear[i] = row.removeFromRight (70).reduced (0, 3);
+        row.removeFromRight (8);
+        layout.learn[i] = row.removeFromRight (130).reduced (0, 3);
+        layout.mapping[i] = row;
+    }
+
+    inside.removeFromTop (8);
+    layout.inputs = inside.removeFromTop (24);
+    layout.lastMessage = inside.removeFromTop (24);
+    layout.close = inside.removeFromBottom (32).removeFromRight (90);
+    return layout;
+}
+
+void ControlsOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::scrim);
+
+    const auto card = computeLayout (getWidth(), getHeight()).card.toFloat();
+    g.setColour (Palette::panelBackground);
+    g.fillRoundedRectangle (card, 12.0f);
+    g.setColour (Palette::outline);
+    g.drawRoundedRectangle (card, 12.0f, 1.0f);
+}
+
+void ControlsOverlay::resized()
+{
+    const auto layout = computeLayout (getWidth(), getHeight());
+    title.setBounds (layout.title);
+
+    for (size_t i = 0; i < (size_t) rows; ++i)
+    {
+        names[i].setBounds (layout.name[i]);
+        mappings[i].setBounds (layout.mapping[i]);
+        learnButtons[i].setBounds (layout.learn[i]);
+        clearButtons[i].setBounds (layout.clear[i]);
+    }
+
+    inputsLabel.setBounds (layout.inputs);
+    lastMessageLabel.setBounds (layout.lastMessage);
+    closeButton.setBounds (layout.close);
+}
+
+juce::String ControlsOverlay::mappingText (const std::optional<MidiTrigger>& trigger, bool learning)
+{
+    if (learning)
+        return "Press a pedal...";
+
+    return trigger.has_value() ? trigger->describe() : juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
+}
+
+void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learning, const juce::StringArray& inputs,
+    const juce::String& lastMessage)
+{
+    for (size_t i = 0; i < (size_t) rows; ++i)
+    {
+        const auto command = PedalMappings::commands[i];
+        const auto waiting = command == learning;
+        mappings[i].setText (mappingText (pedalMappings.triggerFor (command), waiting), juce::dontSendNotification);
+        mappings[i].setColour (juce::Label::textColourId, waiting ? Palette::amber : Palette::secondaryText);
+        learnButtons[i].setButtonText (waiting ? "Cancel" : "Learn");
+    }
+
+    inputsLabel.setText ("Inputs: " + (inputs.isEmpty() ? juce::String ("none") : inputs.joinIntoString (", ")),
+        juce::dontSendNotification);
+    lastMessageLabel.setText ("Last message: " + (lastMessage.isEmpty() ? juce::String ("none") : lastMessage),
+        juce::dontSendNotification);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "show/PedalMappings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/**
+    The "Controls" overlay: foot controllers (MIDI) and what each pedal gives. It lists the
+    control panel's seven commands with the pedal mapped to each ("CC 22 ch 1", or "—"), a Learn
+    and a Clear button each, the MIDI inputs open and the last message received. Learn waits for
+    the next pedal press; the owner stores it. Message thread only.
+*/
+class ControlsOverlay : public juce::Component
+{
+public:
+    using Command = ShowCommands::Command;
+
+    ControlsOverlay();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Shows the mappings, which command waits for a pedal (none), the inputs and the last
+        message. */
+    void update (const PedalMappings& mappings, Command learning, const juce::StringArray& inputs,
+        const juce::String& lastMessage);
+
+    std::function<void (Command)> onLearn, onClear;
+    std::function<void()> onClose;
+
+    static constexpr int rows = (int) PedalMappings::commands.size();
+
+    struct Layout
+    {
+        juce::Rectangle<int> card, title, inputs, lastMessage, close;
+        std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
+    };
+
+    static Layout computeLayout (int width, int height);
+
+    /** What a row shows for its mapping. */
+    static juce::String mappingText (const std::optional<MidiTrigger>& trigger, bool learning);
+
+    juce::Label title;
+    std::array<juce::Label, rows> names, mappings;
+    std::array<juce::TextButton, rows> learnButtons, clearButtons;
+    juce::Label inputsLabel, lastMessageLabel;
+    juce::TextButton closeButton { "Close" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlsOverlay)
+};
