@@ -115,8 +115,8 @@ MidiInputs::MidiInputs()
     // library would say so on standard error at every look for devices.
     snd_lib_error_set_handler (&quietAlsa);
 
-    // Where the system says its devices changed, at once; the rescan catches the rest.
-    deviceListConnection = juce::MidiDeviceListConnection::make ([this] { rescan(); });
+    // Looked for every two seconds. (JUCE's device-list notices come from a broadcaster that
+    // lives in a function's static and goes after the message loop, at the program's exit.)
     rescan();
     startTimer (rescanMs);
 
@@ -156,8 +156,11 @@ void MidiInputs::timerCallback()
 
 void MidiInputs::rescan()
 {
-    // Without a MIDI system (no sound hardware) the list is empty: nothing to open.
-    const auto available = juce::MidiInput::getAvailableDevices();
+    // Without the ALSA sequencer's device (no sound hardware, or its module not loaded) there is
+    // no MIDI system: nothing is asked of it. Asking it anyway left the program crashing at its
+    // exit now and then on such a machine. The device appears when a MIDI device is plugged in.
+    const auto available = juce::File ("/dev/snd/seq").exists() ? juce::MidiInput::getAvailableDevices()
+                                                                : juce::Array<juce::MidiDeviceInfo>();
     auto changed = false;
 
     // Gone: let go of (its presses forgotten, so that it starts afresh when it is back).

@@ -9,8 +9,7 @@
 
 /**
     Every MIDI input the system offers, opened and kept open: one plugged in later is opened
-    within two seconds (at once where the system reports it), one unplugged is let go, one
-    plugged back works again. No MIDI system at all (no sound hardware) is normal: nothing opens.
+    within two seconds, one unplugged is let go, one plugged back works again. No MIDI system at all (no sound hardware) is normal: nothing opens.
     Also a raw MIDI byte stream, a FIFO or a character device named by QUENTARO_MIDI_DEVICE, read
     as one more input (what a test or a bench feeds a pedal's bytes through).
 
@@ -59,7 +58,6 @@ private:
 
     std::vector<Open> open; // message thread
     std::unique_ptr<RawDevice> raw;
-    juce::MidiDeviceListConnection deviceListConnection;
 
     // Per input, used on the MIDI threads.
     std::mutex pressesLock;
