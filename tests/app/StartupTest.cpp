@@ -15,25 +15,24 @@ TEST (Startup, OneFixedSizeWindowThatQuitsWhenClosed)
     Subprocess program ({ QUENTARO_PROGRAM_PATH });
     ASSERT_TRUE (program.isRunning());
 
-    // The web view's own process has windows of its own, under the same title.
+    // The web view's own process has windows of its own, under the same title. The framework
+    // may replace the first window it maps while it finishes building it (a slow start shows
+    // it), so the windows are looked for again until one has its final size.
     std::vector<unsigned long> windows;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
 
-    while (windows.empty() && program.isRunning() && std::chrono::steady_clock::now() < deadline)
+    while (program.isRunning() && std::chrono::steady_clock::now() < deadline)
     {
         windows = screen.topLevels (program.getPid(), "QUENTARO Remote");
 
-        if (windows.empty())
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (windows.size() == 1 && screen.rootBounds (windows.front()).getWidth() == 1200)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
 
     ASSERT_EQ (windows.size(), 1u);
     const auto window = windows.front();
-
-    // The window is mapped as soon as it exists; its final size follows while the program
-    // finishes building its content.
-    while (screen.rootBounds (window).getWidth() != 1200 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
 
     EXPECT_EQ (screen.rootBounds (window).getWidth(), 1200);
     EXPECT_EQ (screen.rootBounds (window).getHeight(), 800);
