@@ -157,8 +157,8 @@ void MidiInputs::timerCallback()
 void MidiInputs::rescan()
 {
     // Without the ALSA sequencer's device (no sound hardware, or its module not loaded) there is
-    // no MIDI system: nothing is asked of it. Asking it anyway left the program crashing at its
-    // exit now and then on such a machine. The device appears when a MIDI device is plugged in.
+    // no MIDI system, and asking it would read ALSA's configuration again every two seconds for
+    // nothing. The device appears when a MIDI device is plugged in.
     const auto available = juce::File ("/dev/snd/seq").exists() ? juce::MidiInput::getAvailableDevices()
                                                                 : juce::Array<juce::MidiDeviceInfo>();
     auto changed = false;
