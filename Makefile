@@ -2,10 +2,11 @@
 # make test  set up, build and run every test
 # make fuzz  set up, build the fuzzing harnesses (clang, sanitizers) in build-fuzz and run each a while
 # make install  build, then install the program, its desktop entry and icon (PREFIX, DESTDIR)
+# make package  build, then write the Debian package (BUILD_DIR/quentaro-remote_VERSION_ARCH.deb)
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench install fuzz format clean
+.PHONY: all setup build run test bench install package fuzz format clean
 
 all: build
 
@@ -30,6 +31,9 @@ fuzz: setup
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+package: build
+	@scripts/package.sh $(BUILD_DIR)
 
 format:
 	@git ls-files -- '*.cpp' '*.h' | xargs clang-format -i
