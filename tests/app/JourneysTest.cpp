@@ -347,17 +347,7 @@ TEST_P (ClosingJourney, EndsTheProgramAndEveryProcessOfIt)
     const auto asked = Clock::now();
     EXPECT_EQ (closeWindow(), 0);
     EXPECT_LT (Clock::now() - asked, 4s) << "the program ends promptly";
-    EXPECT_TRUE (eventually (
-        [&]
-        {
-            for (auto pid : processes)
-                if (XScreen::processRuns (pid))
-                    return false;
-
-            return true;
-        },
-        5s))
-        << "no process of the program's is left";
+    EXPECT_TRUE (XScreen::waitUntilEnded (processes, 5s)) << "no process of the program's is left";
 }
 
 INSTANTIATE_TEST_SUITE_P (EngineState, ClosingJourney, testing::Values (false, true),

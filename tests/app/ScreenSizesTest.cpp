@@ -124,10 +124,18 @@ protected:
             },
             20s));
 
-        // The connect screen's card is drawn where the scaled layout puts it.
+        // The connect screen's card is drawn where the scaled layout puts it. The framework may
+        // replace the first window it maps while it finishes building it (a slow start shows
+        // it), so the window is looked for again.
         ASSERT_TRUE (eventually (
             [&]
             {
+                const auto windows = screen->topLevels (program->getPid(), "QUENTARO Remote");
+
+                if (windows.size() != 1)
+                    return false;
+
+                window = windows.front();
                 origin = screen->rootBounds (window).getPosition();
                 const auto card = screen->capture (at (connectPanelArea.reduced (30)));
                 return card.isValid() && card.getPixelAt (4, 4) == juce::Colour (0xff151518);
@@ -141,12 +149,7 @@ protected:
         {
             const auto processes = XScreen::processTree (program->getPid());
             program->terminate (SIGKILL);
-            eventually (
-                [&] {
-                    return std::none_of (processes.begin(), processes.end(),
-                        [] (pid_t pid) { return XScreen::processRuns (pid); });
-                },
-                5s);
+            XScreen::waitUntilEnded (processes, 5s);
         }
 
         if (simulator != nullptr)

@@ -171,12 +171,7 @@ protected:
             // engine's too, with any window it has) is gone first.
             const auto processes = XScreen::processTree (program->getPid());
             program->terminate (SIGKILL);
-            eventually (
-                [&] {
-                    return std::none_of (processes.begin(), processes.end(),
-                        [] (pid_t pid) { return XScreen::processRuns (pid); });
-                },
-                5s);
+            XScreen::waitUntilEnded (processes, 5s);
         }
 
         if (simulator != nullptr)

@@ -5,10 +5,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -320,4 +322,20 @@ bool XScreen::processRuns (pid_t pid)
     char state = 0;
     pid_t parent = 0;
     return readStat (pid, state, parent) && state != 'Z' && state != 'X';
+}
+
+bool XScreen::waitUntilEnded (const std::vector<pid_t>& processes, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+
+    for (;;)
+    {
+        if (std::none_of (processes.begin(), processes.end(), [] (pid_t pid) { return processRuns (pid); }))
+            return true;
+
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 }

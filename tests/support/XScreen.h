@@ -72,6 +72,9 @@ public:
     /** Whether a process still runs (a zombie has ended). */
     static bool processRuns (pid_t pid);
 
+    /** Waits until none of the processes runs any more, or the deadline passes. */
+    static bool waitUntilEnded (const std::vector<pid_t>& processes, std::chrono::milliseconds deadline);
+
 private:
     struct _XDisplay* display = nullptr;
 
