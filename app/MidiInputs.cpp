@@ -224,11 +224,12 @@ void MidiInputs::received (const juce::String& inputKey, const juce::MidiMessage
             if (self == nullptr)
                 return;
 
-            if (self->onMessage != nullptr)
-                self->onMessage (text);
-
+            // The command first: the overlay's text can wait for it.
             if (press.has_value() && self->onPress != nullptr)
                 self->onPress (*press);
+
+            if (self->onMessage != nullptr)
+                self->onMessage (text);
         });
 }
 
