@@ -117,9 +117,6 @@ TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
     auto receive = [&client] (RCType type, std::initializer_list<MessageRecord::Property> properties)
     { client.handleIncoming (MessageRecord::toBytes (MessageRecord::build (type, properties))); };
 
-    const auto scriptsBefore = evaluate (view, "document.scripts.length");
-    ASSERT_TRUE (scriptsBefore.has_value());
-
     // Song names that try every way out of a string, a statement and the markup.
     const juce::StringArray names {
         "</script><script>window.__pwned = 1</script>",
@@ -182,7 +179,13 @@ TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
     EXPECT_TRUE (pageSays (view, "document.querySelectorAll('[data-cue-row]').length", names.size()));
 
     EXPECT_TRUE (pageSays (view, "typeof window.__pwned", "undefined"));
-    EXPECT_EQ (evaluate (view, "document.scripts.length"), scriptsBefore);
+    // Only the page's own scripts, each loaded from the archive: no element a text brought in.
+    // (Counted against the page's own files, not against a count taken earlier: the document can
+    // still be the previous one at that moment.)
+    EXPECT_TRUE (pageSays (view,
+        "document.scripts.length > 0 && Array.from (document.scripts).every ("
+        "s => s.src !== '' && s.src.startsWith (location.origin + '/'))",
+        true));
     EXPECT_TRUE (pageSays (view, "document.querySelectorAll('img').length", 0));
 }
 
