@@ -117,6 +117,7 @@ class StagedInstall(unittest.TestCase):
             "libexec/quentaro-remote/quentaro-remote",
             f"share/applications/{APP_ID}.desktop",
             f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+            "share/man/man1/quentaro-remote.1.gz",
         } | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
 
         installed = set()

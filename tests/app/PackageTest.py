@@ -7,7 +7,7 @@ PACKAGE_DIR holds the one package scripts/package.sh wrote from BUILD_DIR. Its c
 must name this build's version and architecture and depend on the run-time package of every
 library the program links or opens (never a development package); its files must be what
 `make install` installs under /usr, plus the documentation Debian asks for; lintian must
-report no error."""
+report no error or warning."""
 
 import glob
 import os
@@ -105,6 +105,7 @@ class Package(unittest.TestCase):
             f"/usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg": "-rw-r--r--",
             f"/usr/share/doc/{NAME}/copyright": "-rw-r--r--",
             f"/usr/share/doc/{NAME}/changelog.gz": "-rw-r--r--",
+            f"/usr/share/man/man1/{NAME}.1.gz": "-rw-r--r--",
         } | {f"/usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png": "-rw-r--r--" for n in (48, 128, 256)}
 
         self.assertEqual({path: mode for path, (mode, _) in files.items()}, expected)
@@ -116,11 +117,11 @@ class Package(unittest.TestCase):
         with open(self.unpacked.name + f"/usr/share/applications/{APP_ID}.desktop", encoding="utf-8") as f:
             self.assertIn(f"\nExec=/usr/bin/{NAME}\n", f.read())
 
-    def test_lintian_reports_no_error(self):
+    def test_lintian_reports_no_error_or_warning(self):
         result = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb], capture_output=True, text=True)
         print(result.stdout + result.stderr, file=sys.stderr)
-        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [])
+        found = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        self.assertEqual(found, [])
 
 
 if __name__ == "__main__":
