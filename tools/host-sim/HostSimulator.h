@@ -27,6 +27,9 @@
     repeats the state; control lines and sends may come from any other thread. One lock guards
     the player and the link, and is held while sending so that records leave in the order of
     the changes they describe. Output lines go to the sink one at a time.
+
+    Its records and sends are in HostSimulator.cpp, its control-line language in
+    HostSimulatorControl.cpp, its clock in HostSimulatorClock.cpp.
 */
 class HostSimulator : private juce::OSCReceiver,
                       private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
