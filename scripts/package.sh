@@ -49,14 +49,14 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$progra
 doc="$root/usr/share/doc/$name"
 mkdir -p "$doc"
 {
-    echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
-    echo "Upstream-Name: QUENTARO Remote"
+    echo "QUENTARO Remote"
     echo
-    echo "Files: *"
-    echo "Copyright: $(date -u -d "@$SOURCE_DATE_EPOCH" +%Y) QUENTARO Remote maintainers"
+    echo "Copyright $(date -u -d "@$SOURCE_DATE_EPOCH" +%Y) QUENTARO Remote maintainers"
+    echo
     echo "License: GPL-3"
-    echo " On Debian systems the full text of the GNU General Public License version 3 is in"
-    echo " /usr/share/common-licenses/GPL-3."
+    echo
+    echo "On Debian systems the full text of the GNU General Public License version 3 is in"
+    echo "/usr/share/common-licenses/GPL-3."
 } >"$doc/copyright"
 {
     echo "$name ($version) unstable; urgency=medium"
