@@ -99,10 +99,14 @@ TEST_F (PedalJourneys, PedalsLearnedInTheControlsOverlayDriveTheShowAndAreKept)
     Pedal pedal (fifo());
     ASSERT_TRUE (eventually ([&] { return pedal.plugIn(); }, 5s)) << "the program reads the FIFO";
 
-    // Learn Play Next from CC 22 and Stop from Note 36, with real clicks.
+    // Learn Play Next from CC 22 and Stop from Note 36, with real clicks. The overlay is up
+    // once its scrim darkens the screen around the card.
+    const juce::Rectangle<int> besideTheCard { 20, 20, 40, 40 };
+    const auto bare = shot (besideTheCard);
     ASSERT_TRUE (clickAt (controlsButton.getCentre()));
     const auto playNextRow = controlsLayout.mapping[6];
-    ASSERT_TRUE (eventually ([&] { return nothingOver (controlsLayout.card); }, 3s));
+    ASSERT_TRUE (
+        eventually ([&] { return nothingOver (controlsLayout.card) && ! sameImage (shot (besideTheCard), bare); }, 3s));
     const auto unmapped = shot (playNextRow);
 
     // Learn: the row waits for a pedal ("Press a pedal..."), then shows the one pressed.
