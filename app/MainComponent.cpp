@@ -335,9 +335,11 @@ void MainComponent::disconnectRemote()
     state.connectName.clear();
     state.hostName.clear();
     state.showName.clear();
+    show.getBridge().clearShow();
 
     setRemoteStatus (ConnectionStatus::noConnection);
     show.setLatency (-1);
+    show.setHostSilence (0); // no client is left to say that the host was heard again
     screenAwake.release();
 }
 

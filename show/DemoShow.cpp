@@ -129,6 +129,7 @@ void DemoShow::start (Show& show)
 
     show.header.setStatus ("Demo - Preview only", Palette::secondaryText);
     show.header.setLatency (-1);
+    show.setHostSilence (0); // a host's silence, if one was still shown, is not the demo's
     show.header.setDisconnectButtonText ("Exit Demo");
 
     show.showCard.setValue (showName);
@@ -150,7 +151,8 @@ void DemoShow::start (Show& show)
     juce::Timer::callAfterDelay (pageDelayMs,
         [safeShow = juce::Component::SafePointer<Show> (&show), json = showDocument()]
         {
-            if (safeShow == nullptr || ! safeShow->getBridge().isAttached())
+            // Ended before its page was filled: the rows would outlive it.
+            if (safeShow == nullptr || ! safeShow->state.demoMode || ! safeShow->getBridge().isAttached())
                 return;
 
             auto& page = safeShow->getBridge();
@@ -173,4 +175,5 @@ void DemoShow::exit (Show& show)
     show.setControlsEnabled (true);
     show.header.setDisconnectButtonText ("Disconnect");
     show.clearDisplay();
+    show.getBridge().clearShow();
 }

@@ -336,6 +336,7 @@ void Show::resetSession()
     hotCuePanel.setHotCues ({});
     header.updateText();
     clearDisplay();
+    page.bridge.clearShow();
     updateNextCueTitle (0);
     setHostSilence (0);
     setLatency (-1);

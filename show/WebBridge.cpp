@@ -138,6 +138,12 @@ bool WebBridge::setTableData (const juce::String& json, const juce::String& curr
     return true;
 }
 
+void WebBridge::clearShow()
+{
+    setTableData ("[]", "-1", "0");
+    setTransportPosition (0);
+}
+
 void WebBridge::setCurrentCue (int current, int previous)
 {
     // The page takes the cue after the current one as the next cue.

@@ -61,6 +61,11 @@ public:
     void setTransportPosition (int position);
     void scrollToCueRow (int cue);
 
+    /** The page as it starts: no rows, no current cue, the first row next, the position at 0.
+        Said when a session ends, so that the next one never shows another host's rows (or the
+        demo's) before its own table comes, or when that table is lost on the way. */
+    void clearShow();
+
     /** Dims the page while the host is silent (the state it shows may be stale). */
     void setHostSilent (bool silent);
 

@@ -153,6 +153,12 @@ TEST (WebBridge, ANewPageIsGivenTheLatestStateInTheOrderItNeedsIt)
     bridge.setEvaluator ([&] (const juce::String& s) { made.add (s); });
     bridge.replayPageState();
     EXPECT_EQ (made, bridge.pageStateStatements());
+
+    // A session's end: a page loaded afterwards starts empty, as the first one did.
+    bridge.setCurrentMarkerLoop ("2", "1", "true");
+    bridge.clearShow();
+    EXPECT_EQ (bridge.pageStateStatements(),
+        (juce::StringArray { "native_setTableData([], -1, 0);", "setTransportPosition(0);" }));
 }
 
 TEST (WebBridge, TransportPositionsReachThePageAtMostOncePerFrameAndInTheOrderMade)

@@ -320,6 +320,13 @@ protected:
 
     void connectByTyping (const juce::String& address = "127.0.0.1")
     {
+        typeAddress (address);
+        expectShowScreen();
+    }
+
+    /** Connects by the address field; returns once the host has been asked. */
+    void typeAddress (const juce::String& address = "127.0.0.1")
+    {
         // Once an address has been used, the recent addresses push the field down.
         const auto& layout = connectedBefore ? connectLayoutWithRecent : connectLayout;
         connectedBefore = true;
@@ -328,7 +335,6 @@ protected:
         ASSERT_TRUE (XScreen::typeText (address));
         ASSERT_TRUE (XScreen::pressKey ("Return"));
         ASSERT_TRUE (simulatorReceived (RCType::ConnectRequest));
-        expectShowScreen();
     }
 
     void expectShowScreen()

@@ -1,0 +1,87 @@
+// What one session leaves to the next: the page's rows belong to the show they came with. After
+// the demo, or a connection the operator or the host ended, a host whose table has not come (or
+// was lost on the way) must not appear with the rows of the show before, nor the demo with the
+// last host's silence.
+
+#include "support/JourneyFixture.h"
+
+#include <functional>
+
+namespace
+{
+class SessionJourneys : public Journeys
+{
+protected:
+    /** The header says "No reply for N s" (in amber, where the latency stands). */
+    bool silenceShown()
+    {
+        return countPixels (shot (showLayout.header.getUnion (showLayout.disconnect)),
+                   [] (juce::Colour c) { return near (c, juce::Colour (0xfffbbf24), 40); })
+            > 30;
+    }
+
+    /** The page shows rows: at least the next cue's cell (a show that stands has no current cue). */
+    bool pageShowsRows()
+    {
+        return countPixels (shot (showLayout.webView),
+                   [] (juce::Colour c) { return near (c, juce::Colour (0xff877b71), 12); })
+            > 300;
+    }
+};
+} // namespace
+
+TEST_F (SessionJourneys, ANewHostNeverShowsTheRowsOfTheSessionBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> start;
+        std::function<void()> end;
+    };
+
+    const auto clickDisconnect = [&] { ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre())); };
+
+    const Case cases[] = {
+        { "a connection the operator ended", [&] { connectByTyping(); }, clickDisconnect },
+        { "a connection the host ended", [&] { connectByTyping(); },
+            [&] { ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"disconnect\"}")); } },
+        { "the demo",
+            [&]
+            {
+                ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayoutWithRecent.demo.getCentre()));
+                expectShowScreen();
+
+                // The silent host before it is gone: no "No reply for N s".
+                EXPECT_TRUE (eventually ([&] { return ! silenceShown(); }, 2s)) << "no silence in the demo";
+            },
+            clickDisconnect }, // "Exit Demo"
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.start();
+        ASSERT_TRUE (eventually ([&] { return pageShowsRows(); }, 5s)) << "its rows";
+        c.end();
+        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+
+        // The next host says which show it has, and nothing else: the simulator stays silent
+        // but for the record written.
+        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 30}"));
+        typeAddress();
+        ASSERT_TRUE (simulator->writeLine (
+            "{\"RCType\": 100, \"props\": {\"HostName\": \"Next Host\", \"ShowID\": 88, \"ShowName\": \"Next\", "
+            "\"Size\": 2}, \"children\": [{\"type\": \"S0\", \"props\": {\"SID\": 1, \"SN\": \"One\"}}, "
+            "{\"type\": \"S1\", \"props\": {\"SID\": 2, \"SN\": \"Two\"}}]}"));
+        ASSERT_TRUE (eventually ([&] { return pageInPlace(); }, 10s)) << "the show screen";
+        EXPECT_TRUE (throughout ([&] { return ! pageShowsRows(); }, 2s)) << "no rows of the session before";
+        saveScreenshot (juce::String ("next-host-after-") + juce::String (c.what).replaceCharacter (' ', '-'));
+
+        // Back to the connect screen once the host's silence shows, with the simulator
+        // answering again.
+        ASSERT_TRUE (eventually ([&] { return silenceShown(); }, 5s)) << "the silent host's silence";
+        clickDisconnect();
+        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}"));
+    }
+}
