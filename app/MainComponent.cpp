@@ -330,16 +330,11 @@ void MainComponent::disconnectRemote()
     remote.reset();
     stopTimer (statusPollTimer);
 
-    auto& state = show.state;
-    state.connectAddress.clear();
-    state.connectName.clear();
-    state.hostName.clear();
-    state.showName.clear();
-    show.getBridge().clearShow();
+    // The show view as a host's goodbye leaves it: the next host, or the demo, never shows
+    // this one's rows, cues, hot cues or silence before saying its own.
+    show.resetSession();
 
     setRemoteStatus (ConnectionStatus::noConnection);
-    show.setLatency (-1);
-    show.setHostSilence (0); // no client is left to say that the host was heard again
     screenAwake.release();
 }
 

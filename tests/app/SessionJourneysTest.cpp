@@ -1,7 +1,9 @@
-// What one session leaves to the next: the page's rows belong to the show they came with. After
-// the demo, or a connection the operator or the host ended, a host whose table has not come (or
-// was lost on the way) must not appear with the rows of the show before, nor the demo with the
-// last host's silence.
+// What one session leaves to the next: the page's rows and the cards' cues belong to the show
+// they came with. After the demo, or a connection the operator or the host ended, a host whose
+// table and cues have not come (or were lost on the way) must not appear with those of the show
+// before, nor the demo with the last host's silence.
+
+#include "panels/RemoteControlPanel.h"
 
 #include "support/JourneyFixture.h"
 
@@ -18,6 +20,30 @@ protected:
         return countPixels (shot (showLayout.header.getUnion (showLayout.disconnect)),
                    [] (juce::Colour c) { return near (c, juce::Colour (0xfffbbf24), 40); })
             > 30;
+    }
+
+    /** The Now Playing and Next Cue cards read "-": no cue named. */
+    bool cuesUnnamed()
+    {
+        for (auto card : { showLayout.nowPlayingCard, showLayout.nextCueCard })
+            if (countPixels (shot (card),
+                    [] (juce::Colour c) { return c.getSaturation() < 0.2f && brightness (c) > 150.0f; })
+                > 40) // the light grey of a value's text, not the card's coloured bar
+                return false;
+
+        return true;
+    }
+
+    /** Connects and plays the first song, so that the cards name cues. */
+    void connectAndPlay()
+    {
+        connectByTyping();
+        const auto playNext = showLayout.controlPanel.getPosition()
+            + RemoteControlPanel::buttonBounds (showLayout.controlPanel.getWidth(),
+                showLayout.controlPanel.getHeight())[6]
+                  .getCentre();
+        ASSERT_TRUE (clickAt (playNext));
+        ASSERT_TRUE (eventually ([&] { return ! cuesUnnamed(); }, 5s)) << "the cards name the cues";
     }
 
     /** The page shows rows: at least the next cue's cell (a show that stands has no current cue). */
@@ -42,8 +68,8 @@ TEST_F (SessionJourneys, ANewHostNeverShowsTheRowsOfTheSessionBefore)
     const auto clickDisconnect = [&] { ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre())); };
 
     const Case cases[] = {
-        { "a connection the operator ended", [&] { connectByTyping(); }, clickDisconnect },
-        { "a connection the host ended", [&] { connectByTyping(); },
+        { "a connection the operator ended", [&] { connectAndPlay(); }, clickDisconnect },
+        { "a connection the host ended", [&] { connectAndPlay(); },
             [&] { ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"disconnect\"}")); } },
         { "the demo",
             [&]
@@ -74,7 +100,8 @@ TEST_F (SessionJourneys, ANewHostNeverShowsTheRowsOfTheSessionBefore)
             "\"Size\": 2}, \"children\": [{\"type\": \"S0\", \"props\": {\"SID\": 1, \"SN\": \"One\"}}, "
             "{\"type\": \"S1\", \"props\": {\"SID\": 2, \"SN\": \"Two\"}}]}"));
         ASSERT_TRUE (eventually ([&] { return pageInPlace(); }, 10s)) << "the show screen";
-        EXPECT_TRUE (throughout ([&] { return ! pageShowsRows(); }, 2s)) << "no rows of the session before";
+        EXPECT_TRUE (throughout ([&] { return ! pageShowsRows() && cuesUnnamed(); }, 2s))
+            << "no rows or cues of the session before";
         saveScreenshot (juce::String ("next-host-after-") + juce::String (c.what).replaceCharacter (' ', '-'));
 
         // Back to the connect screen once the host's silence shows, with the simulator
