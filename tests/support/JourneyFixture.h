@@ -10,6 +10,9 @@
 #include "protocol/MessageRecord.h"
 #include "show/Show.h"
 
+#include "support/Pixels.h"
+#include "support/Polling.h"
+#include "support/ProgramEnd.h"
 #include "support/StrangerSocket.h"
 #include "support/Subprocess.h"
 #include "support/XScreen.h"
@@ -32,73 +35,6 @@ const auto connectLayout = RemoteConnectPanel::computeLayout (820, 520, false);
 const auto connectLayoutWithRecent = RemoteConnectPanel::computeLayout (820, 520, true);
 const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0); // above the 40 px status strip
 const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
-
-/** Polls outside state (another process, the X server) until it holds or the deadline passes. */
-[[maybe_unused]] bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
-{
-    const auto end = Clock::now() + deadline;
-
-    while (! condition())
-    {
-        if (Clock::now() >= end)
-            return condition();
-
-        std::this_thread::sleep_for (25ms);
-    }
-
-    return true;
-}
-
-/** Whether a condition keeps holding through a whole period (for what must NOT come back). */
-[[maybe_unused]] bool throughout (const std::function<bool()>& condition, std::chrono::milliseconds period)
-{
-    const auto end = Clock::now() + period;
-
-    while (Clock::now() < end)
-    {
-        if (! condition())
-            return false;
-
-        std::this_thread::sleep_for (20ms);
-    }
-
-    return condition();
-}
-
-[[maybe_unused]] float brightness (juce::Colour c)
-{
-    return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
-}
-
-[[maybe_unused]] bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-[[maybe_unused]] int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
-{
-    int count = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += test (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
-}
-
-[[maybe_unused]] bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 
 [[maybe_unused]] juce::String commandLine (pid_t pid)
 {
@@ -165,14 +101,8 @@ protected:
 
     void TearDown() override
     {
-        if (program != nullptr && program->isRunning())
-        {
-            // The next test starts on a clean screen: every process of this one (the web
-            // engine's too, with any window it has) is gone first.
-            const auto processes = XScreen::processTree (program->getPid());
-            program->terminate (SIGKILL);
-            XScreen::waitUntilEnded (processes, 5s);
-        }
+        if (program != nullptr)
+            endProgramAndItsProcesses (*program);
 
         if (simulator != nullptr)
             simulator->terminate (SIGTERM);
@@ -346,12 +276,8 @@ protected:
 
     void saveScreenshot (const juce::String& name)
     {
-        auto folder = juce::File (QUENTARO_SCREENSHOT_DIR);
-        folder.createDirectory();
-        auto file = folder.getChildFile ("journey-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (shot ({ 0, 0, 1200, 800 }), stream);
+        savePng (juce::File (QUENTARO_SCREENSHOT_DIR).getChildFile ("journey-" + name + ".png"),
+            shot ({ 0, 0, 1200, 800 }));
     }
 
     pid_t enginePid()

@@ -11,6 +11,9 @@
 #include "protocol/MessageRecord.h"
 #include "show/ShowLayout.h"
 
+#include "support/Pixels.h"
+#include "support/Polling.h"
+#include "support/ProgramEnd.h"
 #include "support/Subprocess.h"
 #include "support/TestNetwork.h"
 #include "support/XScreen.h"
@@ -26,31 +29,10 @@ namespace
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-[[maybe_unused]] bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds deadline)
-{
-    const auto end = Clock::now() + deadline;
-
-    while (! condition())
-    {
-        if (Clock::now() >= end)
-            return condition();
-
-        std::this_thread::sleep_for (25ms);
-    }
-
-    return true;
-}
-
 [[maybe_unused]] bool run (const juce::StringArray& command)
 {
     juce::ChildProcess process;
     return process.start (command) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-}
-
-[[maybe_unused]] bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 const juce::Colour nextCueColour { 0xff877b71 }, accentGreen { 0xff22c55e };
@@ -147,12 +129,8 @@ protected:
 
     void TearDown() override
     {
-        if (program != nullptr && program->isRunning())
-        {
-            const auto processes = XScreen::processTree (program->getPid());
-            program->terminate (SIGKILL);
-            XScreen::waitUntilEnded (processes, 5s);
-        }
+        if (program != nullptr)
+            endProgramAndItsProcesses (*program);
 
         if (simulator != nullptr)
             simulator->terminate (SIGTERM);
@@ -240,13 +218,8 @@ protected:
 
     void saveScreenshot (const juce::String& name)
     {
-        auto folder = juce::File (QUENTARO_SCREENSHOT_DIR);
-        folder.createDirectory();
-        auto file = folder.getChildFile ("screen-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (screen->capture ({ 0, 0, GetParam().width, GetParam().height }),
-            stream);
+        savePng (juce::File (QUENTARO_SCREENSHOT_DIR).getChildFile ("screen-" + name + ".png"),
+            screen->capture ({ 0, 0, GetParam().width, GetParam().height }));
     }
 
     std::unique_ptr<Subprocess> xvfb, simulator, program;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "support/Subprocess.h"
+#include "support/XScreen.h"
+
+#include <csignal>
+
+/** Ends a program a test started and every process of its tree (the web engine's too, with any
+    window it has), so that the next test starts on a clean screen. */
+inline void endProgramAndItsProcesses (Subprocess& program)
+{
+    if (! program.isRunning())
+        return;
+
+    const auto processes = XScreen::processTree (program.getPid());
+    program.terminate (SIGKILL);
+    XScreen::waitUntilEnded (processes, std::chrono::seconds (5));
+}
