@@ -8,6 +8,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -393,6 +394,64 @@ TEST (HostSimulator, RepeatsTheStateForARemoteThatMissedIt)
     {
         EXPECT_TRUE (remote.waitFor (RCType::CueState).isValid()) << i;
         EXPECT_TRUE (remote.waitFor (RCType::TransportState).isValid()) << i;
+    }
+}
+
+TEST (HostSimulator, AMinimalHostSaysEachThingOnceAndOnlyWhenItChanges)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    // The least a host must do, with a PIN: the journeys that depend on when state arrives run
+    // against this, so that a host repeating itself cannot hide what the remote missed.
+    SimulatorProcess simulator ({ "--minimal", "--pin", "4321" });
+    ASSERT_TRUE (simulator.isListening());
+    FakeRemote remote;
+    ASSERT_TRUE (remote.isReady());
+
+    const std::vector<int> wholeShow { 100, 103, 101, 102, 105, 104 };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> send;
+        std::vector<int> answer; // up to the pong of a ping sent after it
+    };
+
+    const auto request = [&] { remote.send (RCType::ConnectRequest); };
+    const auto nextCue = [&] (const char* cue) {
+        return [&remote, cue] { remote.send (RCType::SetNextCue, { { "ID", cue } }); };
+    };
+
+    const Step steps[] = {
+        { "a request before the PIN", request, { 107 } },
+        { "the PIN: the show and its state",
+            [&] {
+                remote.send (RCType::SubmitPin, { { "IP", FakeRemote::address }, { "Pin", "4321" } });
+            },
+            wholeShow },
+        { "the request after the PIN: the show alone", request, { 100 } },
+        { "a second of nothing: nothing repeated", [] { std::this_thread::sleep_for (1500ms); }, {} },
+        // A stopped host's transport shows the next song: its length changes with it.
+        { "a next cue that changes the cue state", nextCue ("3"), { 101, 102 } },
+        { "the same next cue again: no change, nothing", nextCue ("3"), {} },
+        { "hello starts a connection: its state once more",
+            [&]
+            {
+                remote.send (RCType::Hello);
+                request();
+            },
+            wholeShow },
+        { "and a request after that: the show alone", request, { 100 } },
+    };
+
+    int ping = 0;
+
+    for (const auto& step : steps)
+    {
+        std::vector<juce::ValueTree> records;
+        step.send();
+        ASSERT_TRUE (remote.pingThrough (juce::String (++ping), records).isValid()) << step.what;
+        EXPECT_EQ (kinds (records), step.answer) << step.what;
     }
 }
 

@@ -105,6 +105,8 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
             options.silentForSeconds = args.seconds (flag);
         else if (flag == "--refresh-ms")
             options.refreshMs = args.integer (flag, 0, 3600000);
+        else if (flag == "--minimal")
+            options.minimal = true;
         else if (flag == "--no-announce")
             result.announce = false;
         else if (flag == "--service-name")
@@ -168,6 +170,9 @@ Options:
   --silent-for N     start silent for N seconds: send and answer nothing
   --refresh-ms N     repeat the cue state (and the transport when not playing) every N ms to
                      the paired remote (default 1000; 0: never)
+  --minimal          behave as the least a host must do: show information only in answer to
+                     connection requests and PINs, every other record once after pairing (again
+                     after a remote's hello) and then only when it changes; nothing repeated
   --service-name NAME
                      the DNS-SD service name the host announces (default: the --name)
   --no-announce      do not announce the host by DNS-SD

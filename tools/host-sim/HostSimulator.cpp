@@ -25,7 +25,10 @@ juce::String oneLine (const juce::var& value)
 
 HostSimulator::HostSimulator (Options optionsToUse, LineSink sinkToUse)
     : options (std::move (optionsToUse)), sink (std::move (sinkToUse)), link (options.pin, options.fixedRemoteAddress)
-{}
+{
+    if (options.minimal)
+        options.refreshMs = 0;
+}
 
 HostSimulator::~HostSimulator()
 {
@@ -150,6 +153,21 @@ bool HostSimulator::sendLocked (const juce::ValueTree& record)
     return sendBytesLocked (MessageRecord::toBytes (record));
 }
 
+bool HostSimulator::sendStateLocked (const juce::ValueTree& record)
+{
+    if (! options.minimal)
+        return sendLocked (record);
+
+    auto bytes = MessageRecord::toBytes (record);
+    auto& last = lastStateSent[MessageRecord::integer (record, MessageRecord::rcType)];
+
+    if (last == bytes)
+        return false;
+
+    last = bytes;
+    return sendBytesLocked (bytes);
+}
+
 bool HostSimulator::sendBlob (const juce::MemoryBlock& bytes)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -253,7 +271,10 @@ void HostSimulator::handleRecord (const juce::ValueTree& record)
                 carryOut (type, record, now);
             return;
 
-        // Hello needs no answer; the host's own kinds coming back are not commands.
+        // Hello needs no answer, but starts a connection: a minimal host tells it its state once.
+        case RCType::Hello: lastStateSent.clear(); return;
+
+        // The host's own kinds coming back are not commands.
         default: return;
     }
 }
@@ -309,11 +330,11 @@ void HostSimulator::carryOut (RCType type, const juce::ValueTree& record, Clock:
     if (! link.mayReport (now))
         return;
 
-    sendLocked (HostRecords::cueState (player));
-    sendLocked (HostRecords::transportState (player));
+    sendStateLocked (HostRecords::cueState (player));
+    sendStateLocked (HostRecords::transportState (player));
 
     if (type == RCType::SetMarkerLoop)
-        sendLocked (HostRecords::markerLoopState (player));
+        sendStateLocked (HostRecords::markerLoopState (player));
 }
 
 void HostSimulator::announce (Clock::time_point now)
@@ -322,7 +343,13 @@ void HostSimulator::announce (Clock::time_point now)
         return;
 
     for (auto& record : HostRecords::announcement (options.hostName, player))
-        sendLocked (record);
+    {
+        // The show information answers every request; the rest is state.
+        if (MessageRecord::integer (record, MessageRecord::rcType) == (int) RCType::ShowInfo)
+            sendLocked (record);
+        else
+            sendStateLocked (record);
+    }
 
     lastRefresh = now;
 }

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -56,6 +57,12 @@ public:
 
         /** How often the transport is reported while a song plays. */
         int transportIntervalMs = 100;
+
+        /** A host that says each thing once: show information only in answer to connection
+            requests and PINs; every other record once after pairing (again after a remote's
+            hello, which starts a connection) and then only when it changes; nothing repeated.
+            Implies refreshMs 0. */
+        bool minimal = false;
     };
 
     /** Each output line (JSON), in the order things happened. */
@@ -103,6 +110,10 @@ private:
     void goodbye (Clock::time_point now, bool forget);
     void tick();
     bool sendLocked (const juce::ValueTree& record);
+
+    /** Sends one of the host's state records; a minimal host sends it only when it differs
+        from the last of its kind it sent. */
+    bool sendStateLocked (const juce::ValueTree& record);
     bool sendBytesLocked (const juce::MemoryBlock& bytes);
     void emitState();
 
@@ -124,6 +135,7 @@ private:
     bool secondShowLoaded = false;
     bool ignoreNextCue = false; // the ignore-next-cue fault (under the lock)
     Clock::time_point lastTick, lastRefresh;
+    std::map<int, juce::MemoryBlock> lastStateSent; // RCType -> bytes (minimal host, under the lock)
     juce::int64 carriedMicroseconds = 0;
 
     std::mutex outputLock; // keeps lines whole and in order

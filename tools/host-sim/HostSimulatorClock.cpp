@@ -48,10 +48,10 @@ void HostSimulator::tick()
     auto playing = player.getTransport() == PlayerState::Transport::playing;
 
     if (playing || advanced.ended)
-        sendLocked (HostRecords::transportState (player));
+        sendStateLocked (HostRecords::transportState (player));
 
     if (advanced.ended)
-        sendLocked (HostRecords::cueState (player));
+        sendStateLocked (HostRecords::cueState (player));
 
     if (options.refreshMs > 0 && now - lastRefresh >= std::chrono::milliseconds (options.refreshMs))
     {
