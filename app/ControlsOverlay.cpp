@@ -14,7 +14,7 @@ ControlsOverlay::ControlsOverlay()
         const auto command = PedalMappings::commands[(size_t) i];
 
         auto& name = names[(size_t) i];
-        name.setText (PedalMappings::nameOf (command), juce::dontSendNotification);
+        name.setText (PanelCommands::nameOf (command), juce::dontSendNotification);
         name.setColour (juce::Label::textColourId, Palette::primaryText);
         addAndMakeVisible (name);
 

@@ -72,6 +72,7 @@ void HostEvents::hostDisconnected()
     owner.showConnectScreen();
 
     owner.remote.reset(); // the client lives on until the running call returns
+    forgetHeldState();
     owner.stopTimer (MainComponent::statusPollTimer);
     owner.setRemoteStatus (ConnectionStatus::disconnectedByHost);
     owner.screenAwake.release();
@@ -93,20 +94,76 @@ void HostEvents::showUnloaded()
 void HostEvents::showLoaded (const HostMessages::ShowInfo& info, std::vector<HostMessages::Song> songs)
 {
     owner.show.loadShow (info.showId, info.showName, std::move (songs));
+
+    // The show screen comes up with the show, not at the next status poll: a host that sends
+    // its cue state right after its show is shown at once, and says it only once.
+    owner.showShowScreen();
+}
+
+void HostEvents::applyHeldState()
+{
+    auto state = std::exchange (held, {});
+
+    if (state.cueState)
+        applyCueState (*state.cueState);
+
+    if (state.transport)
+        applyTransportState (*state.transport);
+
+    if (state.hotCues)
+        applyHotCueList (std::move (*state.hotCues));
+
+    if (state.markerLoop)
+        applyMarkerLoopState (*state.markerLoop);
 }
 
 void HostEvents::cueStateReceived (const HostMessages::CueState& state)
 {
     if (owner.show.isVisible())
-        owner.show.applyCueState (state.current, state.next);
+        applyCueState (state);
+    else
+        held.cueState = state;
 }
 
 void HostEvents::transportStateReceived (const HostMessages::TransportState& state)
 {
-    auto& show = owner.show;
+    if (owner.show.isVisible())
+        applyTransportState (state);
+    else
+        held.transport = state;
+}
 
-    if (! show.isVisible())
-        return;
+void HostEvents::markerLoopStateReceived (const HostMessages::MarkerLoopState& state)
+{
+    if (owner.show.isVisible())
+        applyMarkerLoopState (state);
+    else
+        held.markerLoop = state;
+}
+
+void HostEvents::hotCueListReceived (std::vector<HostMessages::HotCueEntry> cues)
+{
+    if (owner.show.isVisible())
+        applyHotCueList (std::move (cues));
+    else
+        held.hotCues = std::move (cues);
+}
+
+void HostEvents::cueTableReceived (const HostMessages::CueTable& table)
+{
+    if (auto* page = owner.show.getWebBrowser())
+        page->setTableData (table.json, table.currentCue, table.nextCue);
+}
+
+//==============================================================================
+void HostEvents::applyCueState (const HostMessages::CueState& state)
+{
+    owner.show.applyCueState (state.current, state.next);
+}
+
+void HostEvents::applyTransportState (const HostMessages::TransportState& state)
+{
+    auto& show = owner.show;
 
     if (auto* client = owner.getClient(); client == nullptr || ! client->positionDragging)
     {
@@ -123,19 +180,13 @@ void HostEvents::transportStateReceived (const HostMessages::TransportState& sta
         page->setTransportPosition (state.position);
 }
 
-void HostEvents::cueTableReceived (const HostMessages::CueTable& table)
-{
-    if (auto* page = owner.show.getWebBrowser())
-        page->setTableData (table.json, table.currentCue, table.nextCue);
-}
-
-void HostEvents::markerLoopStateReceived (const HostMessages::MarkerLoopState& state)
+void HostEvents::applyMarkerLoopState (const HostMessages::MarkerLoopState& state)
 {
     if (auto* page = owner.show.getWebBrowser())
         page->setCurrentMarkerLoop (state.songCue, state.markerNum, state.enabled);
 }
 
-void HostEvents::hotCueListReceived (std::vector<HostMessages::HotCueEntry> cues)
+void HostEvents::applyHotCueList (std::vector<HostMessages::HotCueEntry> cues)
 {
     std::vector<HotCue> hotCues;
     hotCues.reserve (cues.size());

@@ -2,11 +2,19 @@
 
 #include "protocol/ClientListener.h"
 
+#include <optional>
+#include <vector>
+
 class MainComponent;
 
 /**
     What the connection's client reports, applied to the screens: statuses to the status line
     and the header, the host's show to the show view, the PIN request to the overlay.
+
+    A host may say each thing once. Its cue state, transport, hot cues and marker loop that come
+    before the show screen is up are held (the latest of each) and applied as it appears, which
+    is as soon as the host's show is loaded.
+
     Message thread only.
 */
 class HostEvents : public ClientListener
@@ -36,6 +44,27 @@ public:
     void markerLoopStateReceived (const HostMessages::MarkerLoopState& state) override;
     void hotCueListReceived (std::vector<HostMessages::HotCueEntry> cues) override;
 
+    /** A connection starts (or ends): nothing said before it is applied to the next show screen. */
+    void forgetHeldState() { held = {}; }
+
+    /** The show screen has just appeared: what the host said before is applied now. */
+    void applyHeldState();
+
 private:
+    /** The latest of each kind of the host's state that came while the show screen was not up. */
+    struct HeldState
+    {
+        std::optional<HostMessages::CueState> cueState;
+        std::optional<HostMessages::TransportState> transport;
+        std::optional<std::vector<HostMessages::HotCueEntry>> hotCues;
+        std::optional<HostMessages::MarkerLoopState> markerLoop;
+    };
+
+    void applyCueState (const HostMessages::CueState& state);
+    void applyTransportState (const HostMessages::TransportState& state);
+    void applyHotCueList (std::vector<HostMessages::HotCueEntry> cues);
+    void applyMarkerLoopState (const HostMessages::MarkerLoopState& state);
+
     MainComponent& owner;
+    HeldState held;
 };

@@ -48,7 +48,7 @@ MainComponent::MainComponent()
     connectPanel.onDemo = [this] { startDemo(); };
 
     // The page hands keyboard focus back here (its "keyboardGrab"), so the shortcuts work.
-    show.onKeyboardGrab = [this] { grabKeyboardFocus(); };
+    show.onKeyboardGrab = [this] (const juce::String& keyCode, bool repeat) { pageKeyboardGrab (keyCode, repeat); };
     show.onDisconnectClicked = [this] (bool wasDemo)
     {
         showConnectScreen();
@@ -141,26 +141,53 @@ void MainComponent::resized()
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key.getKeyCode() == juce::KeyPress::F11Key && onToggleFullScreen != nullptr)
-    {
-        onToggleFullScreen();
-        return true;
-    }
+    const auto isNew = keys.isNewPress (key.getKeyCode(), juce::Time::getMillisecondCounter());
 
-    // With the PIN overlay up, keys belong to its field.
-    if (pinOverlay.isVisible())
+    // With the PIN overlay up, keys belong to its field (F11 aside).
+    if (pinOverlay.isVisible() && key.getKeyCode() != juce::KeyPress::F11Key)
         return false;
 
-    // Matched by the key alone: modifiers and the layout do not change what a key does. A held
-    // key's repeats give only the commands that move the next cue again. Every key is taken
-    // either way; the commands pass the keys' gate (a client, the show screen).
-    const auto command = ShowKeys::commandFor (key.getKeyCode());
-    const auto isNew = keys.isNewPress (key.getKeyCode(), juce::Time::getMillisecondCounter());
+    // Matched by the key alone: modifiers and the layout do not change what a key does. Every
+    // key is taken either way.
+    handleKey (key.getKeyCode(), isNew);
+    return true;
+}
+
+void MainComponent::handleKey (int keyCode, bool isNew)
+{
+    // A held F11 goes to full screen once, not back and forth with every repeat.
+    if (keyCode == juce::KeyPress::F11Key)
+    {
+        if (isNew && onToggleFullScreen != nullptr)
+            onToggleFullScreen();
+
+        return;
+    }
+
+    // A held key's repeats give only the commands that move the next cue again; the commands
+    // pass the keys' gate (a client, the show screen).
+    const auto command = ShowKeys::commandFor (keyCode);
 
     if (isNew || ShowKeys::repeats (command))
         show.commands.perform (command, ShowCommands::Gate::keys);
+}
 
-    return true;
+void MainComponent::pageKeyboardGrab (const juce::String& pageKeyCode, bool repeat)
+{
+    // Message thread, from the page's native function: after a click anywhere on the page, or
+    // with a key the page caught before the window had the keyboard back. Such a key does what
+    // it does on the window; its repeats then come here and are told apart as repeats.
+    grabKeyboardFocus();
+
+    const auto keyCode = ShowKeys::keyCodeForPageKey (pageKeyCode);
+
+    if (keyCode == 0 || pinOverlay.isVisible())
+        return;
+
+    if (! repeat)
+        keys.pressedElsewhere (keyCode, juce::Time::getMillisecondCounter());
+
+    handleKey (keyCode, ! repeat);
 }
 
 void MainComponent::pedalPressed (const MidiTrigger& press)
@@ -180,12 +207,10 @@ void MainComponent::pedalPressed (const MidiTrigger& press)
     if (command == ShowCommands::Command::none)
         return;
 
-    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms).
-    show.commands.perform (command, ShowCommands::Gate::controls);
-
-    for (size_t i = 0; i < PedalMappings::commands.size(); ++i)
-        if (PedalMappings::commands[i] == command && show.commands.gateOpen())
-            show.controlPanel.flash ((int) i);
+    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms); its
+    // button lights only for a command that went out.
+    if (show.commands.perform (command, ShowCommands::Gate::controls))
+        show.controlPanel.flash (command);
 }
 
 bool MainComponent::keyStateChanged (bool isKeyDown, juce::Component*)
@@ -274,9 +299,16 @@ void MainComponent::showConnectScreen()
 
 void MainComponent::showShowScreen()
 {
+    const auto appearing = ! show.isVisible();
+
     connectPanel.setVisible (false);
     show.setVisible (true);
     statusLabel.setVisible (false);
+
+    // In the same turn of the message loop as the screen itself: the cards, the page, the
+    // slider and the hot cues agree from the first frame.
+    if (appearing)
+        hostEvents.applyHeldState();
 }
 
 void MainComponent::setRemoteStatus (const juce::String& text, juce::Colour colour)
@@ -307,6 +339,7 @@ void MainComponent::setRemoteStatus (ConnectionStatus status)
 
 void MainComponent::connectToHost (const juce::String& ipAddress, const juce::String& hostName)
 {
+    hostEvents.forgetHeldState();
     ConnectionStart::run (remote, hostEvents, ipAddress, connectPanel.sameHostAddresses (ipAddress));
 
     hostAddress = ipAddress;
@@ -328,6 +361,7 @@ void MainComponent::disconnectRemote()
 {
     pinOverlay.setVisible (false);
     remote.reset();
+    hostEvents.forgetHeldState();
     stopTimer (statusPollTimer);
 
     // The show view as a host's goodbye leaves it: the next host, or the demo, never shows
@@ -342,6 +376,7 @@ void MainComponent::startDemo()
 {
     pinOverlay.setVisible (false);
     remote.reset(); // nothing is said to the host
+    hostEvents.forgetHeldState();
     stopTimer (statusPollTimer);
 
     showShowScreen();

@@ -95,8 +95,13 @@ public:
     ShowCommands::Command learning = ShowCommands::Command::none;
     juce::String lastMidiMessage;
 
-private:
+    /** The show screen (the show view) in front; what the host said before it was up is
+        applied as it appears (HostEvents). */
     void showShowScreen();
+
+private:
+    void handleKey (int keyCode, bool isNew);
+    void pageKeyboardGrab (const juce::String& pageKeyCode, bool repeat);
     void followMovedHost (RCClient& client);
 
     static constexpr juce::uint32 hostMoveIntervalMs = 3000;

@@ -3,6 +3,8 @@
 #include "lookandfeel/Palette.h"
 #include "lookandfeel/Surface.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int margin = 8;
@@ -24,7 +26,8 @@ void RemoteControlPanel::TouchButton::paintButton (juce::Graphics& g, bool highl
     const auto body = juce::Rectangle<float> (2.0f, 2.0f, (float) juce::jmax (0, getWidth() - 4),
         (float) juce::jmax (0, getHeight() - 4));
 
-    g.setColour (bodyColour (highlighted, down));
+    // A press that will be dropped is not shown as taken.
+    g.setColour (bodyColour (highlighted, down && (flashed || takesPress == nullptr || takesPress())));
     g.fillRoundedRectangle (body, 8.0f);
     g.setColour (Palette::outline);
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
@@ -48,19 +51,32 @@ RemoteControlPanel::RemoteControlPanel (PanelCommands& commandsToUse) : commands
     playPrevButton.onClick = [this] { commands.playPrev(); };
     playNextButton.onClick = [this] { commands.playNext(); };
 
-    for (auto* button : buttonsInOrder())
-        addAndMakeVisible (button);
+    const auto buttons = buttonsInOrder();
+
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto command = PanelCommands::commands[i];
+        buttons[i]->takesPress = [this, command] { return commands.wouldTake (command); };
+        addAndMakeVisible (buttons[i]);
+    }
 }
 
-void RemoteControlPanel::flash (int buttonIndex)
+void RemoteControlPanel::flash (Command command)
 {
-    if (buttonIndex < 0 || buttonIndex >= numButtons)
+    const auto buttons = buttonsInOrder();
+    const auto found = std::find (PanelCommands::commands.begin(), PanelCommands::commands.end(), command);
+
+    if (found == PanelCommands::commands.end())
         return;
 
     if (flashing != nullptr)
+    {
+        flashing->flashed = false;
         flashing->setState (juce::Button::buttonNormal);
+    }
 
-    flashing = buttonsInOrder()[(size_t) buttonIndex];
+    flashing = buttons[(size_t) std::distance (PanelCommands::commands.begin(), found)];
+    flashing->flashed = true;
     flashing->setState (juce::Button::buttonDown);
     startTimer (flashMs);
 }
@@ -69,8 +85,13 @@ void RemoteControlPanel::timerCallback()
 {
     stopTimer();
 
-    if (flashing != nullptr && ! flashing->isMouseButtonDown())
-        flashing->setState (juce::Button::buttonNormal);
+    if (flashing != nullptr)
+    {
+        flashing->flashed = false;
+
+        if (! flashing->isMouseButtonDown())
+            flashing->setState (juce::Button::buttonNormal);
+    }
 
     flashing = nullptr;
 }

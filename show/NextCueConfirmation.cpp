@@ -9,8 +9,6 @@ void NextCueConfirmation::sent (int cue, juce::uint32 nowMs)
 
 void NextCueConfirmation::hostNamed (int hostNextCue, juce::uint32 nowMs)
 {
-    hostHasNamed = true;
-
     if (state == State::settled)
         return;
 
@@ -31,7 +29,7 @@ void NextCueConfirmation::hostNamed (int hostNextCue, juce::uint32 nowMs)
 bool NextCueConfirmation::tick (juce::uint32 nowMs)
 {
     // Differences of the unsigned clock stay right across its wrap.
-    if (state == State::sent && hostHasNamed && nowMs - since >= answerWithinMs)
+    if (state == State::sent && nowMs - since >= answerWithinMs)
     {
         state = State::notTaken;
         since = nowMs;

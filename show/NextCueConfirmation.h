@@ -8,10 +8,9 @@
     Whether the host took the next cue the operator chose. UDP carries no answer to a command,
     but the host's cue state names its next cue: until it names the chosen one the choice is
     "sent"; when a second passes without that, or the host names another next cue, the choice
-    was "not taken", which shows for three seconds. A later choice starts over. A host that has
-    named no next cue yet (a fresh connection or show) has nothing to go back to: the choice
-    stays "sent" until it names one. Plain logic:
-    the times are milliseconds of any steady clock, given by the caller (message thread).
+    was "not taken", which shows for three seconds, whether or not the host had named a next cue
+    before (its cue state may have been lost). A later choice starts over. Plain logic: the
+    times are milliseconds of any steady clock, given by the caller (message thread).
 */
 class NextCueConfirmation
 {
@@ -30,8 +29,7 @@ public:
     void hostNamed (int hostNextCue, juce::uint32 nowMs);
 
     /** Time passes; returns true when the choice has just been given up on (no answer within
-        answerWithinMs from a host that has named a next cue): the screen then shows the host's
-        next cue again. */
+        answerWithinMs): the screen then shows the host's next cue again, if it named one. */
     bool tick (juce::uint32 nowMs);
 
     State getState (juce::uint32 nowMs) const;
@@ -44,7 +42,6 @@ public:
 
 private:
     State state = State::settled;
-    bool hostHasNamed = false;
     int chosenCue = -1;
     juce::uint32 since = 0;
 };

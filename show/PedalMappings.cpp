@@ -11,14 +11,6 @@ int PedalMappings::indexOf (Command command)
     return -1;
 }
 
-juce::String PedalMappings::nameOf (Command command)
-{
-    static const char* const names[] = { "Play", "Pause", "Stop", "Select Prev", "Select Next", "Play Prev",
-        "Play Next" };
-    const auto index = indexOf (command);
-    return index >= 0 ? names[index] : "";
-}
-
 juce::String PedalMappings::wordOf (Command command)
 {
     static const char* const words[] = { "play", "pause", "stop", "selectPrev", "selectNext", "playPrev", "playNext" };

@@ -17,11 +17,7 @@ public:
     using Command = ShowCommands::Command;
 
     /** The seven, in the control panel's order. */
-    static constexpr std::array<Command, 7> commands { Command::play, Command::pause, Command::stop,
-        Command::selectPrev, Command::selectNext, Command::playPrev, Command::playNext };
-
-    /** As the control panel names it: "Play Next". */
-    static juce::String nameOf (Command command);
+    static constexpr auto commands = PanelCommands::commands;
 
     std::optional<MidiTrigger> triggerFor (Command command) const;
 

@@ -19,6 +19,10 @@ Show::Show (ShowCommands::ClientSource clientSource)
     addAndMakeVisible (nowPlayingCard);
     addAndMakeVisible (nextCueCard);
 
+    // A press that was dropped says so where the operator looks, rather than seeming taken.
+    commands.onIgnored = [this] (ShowCommands::Command command, ShowCommands::Ignored why)
+    { header.showNotice (ShowCommands::ignoredText (command, why), Palette::amber); };
+
     // A page that comes up (again) shows the row playing now.
     page.onReady = [this]
     {
@@ -84,10 +88,10 @@ juce::WebBrowserComponent::Options Show::withNativeFunctions (juce::WebBrowserCo
 {
     return PageFunctions::withNativeFunctions (
         options, commands, [this] { page.pageLoaded(); },
-        [this]
+        [this] (const juce::String& keyCode, bool repeat)
         {
             if (onKeyboardGrab != nullptr)
-                onKeyboardGrab();
+                onKeyboardGrab (keyCode, repeat);
         });
 }
 
@@ -296,7 +300,8 @@ void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
 {
     setHostSilence (silentMs);
 
-    // No answer in time: the screen goes back to the next cue the host last named.
+    // No answer in time: the screen goes back to the next cue the host last named; a host that
+    // has named none leaves the operator's choice on the card.
     if (state.nextCueConfirmation.tick (nowMs) && state.hostNextCue.has_value() && state.nextCue != *state.hostNextCue)
         setNextCue (*state.hostNextCue);
 

@@ -3,6 +3,7 @@
 #include "lookandfeel/Palette.h"
 #include "panels/RemoteControlPanel.h"
 #include "panels/RemoteMidiHotCuePanel.h"
+#include "show/PageFunctions.h"
 #include "show/ShowCommands.h"
 #include "show/ShowHeader.h"
 #include "show/ShowLayout.h"
@@ -110,8 +111,9 @@ public:
     /** The page's native functions, registered in this order (PageFunctions). */
     juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options);
 
-    /** Called when the page hands the keyboard back ("keyboardGrab"). */
-    std::function<void()> onKeyboardGrab;
+    /** Called when the page hands the keyboard back ("keyboardGrab"), with the key it caught
+        before that, if any (PageFunctions). */
+    PageFunctions::KeyboardGrab onKeyboardGrab;
 
     /** Called when the operator leaves the show screen with Disconnect or Exit Demo, after the
         view has let go of the demo. */

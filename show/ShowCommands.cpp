@@ -6,25 +6,100 @@ ShowCommands::ShowCommands (Show& showToUse, ClientSource clientSource)
     : show (showToUse), getClient (std::move (clientSource))
 {}
 
-void ShowCommands::perform (Command command, Gate gate)
+bool ShowCommands::perform (Command command, Gate gate)
 {
-    switch (command)
+    if (command == Command::none)
+        return false;
+
+    const auto why = whyNot (command, gate);
+
+    if (why != Ignored::none)
     {
-        case Command::play: play (gate); break;
-        case Command::pause: pause (gate); break;
-        case Command::stop: stop (gate); break;
-        case Command::selectPrev: selectPrev (gate); break;
-        case Command::selectNext: selectNext (gate); break;
-        case Command::playPrev: playPrev (gate); break;
-        case Command::playNext: playNext (gate); break;
-        case Command::none: break;
+        if (onIgnored != nullptr)
+            onIgnored (command, why);
+
+        return false;
     }
+
+    auto* client = clientFor (gate);
+
+    // At the end of the list Select Prev and Select Next have nowhere to go: nothing to send,
+    // and nothing was dropped either.
+    if (client == nullptr
+        || ((command == Command::selectPrev || command == Command::selectNext) && selectionTarget (command) < 0))
+        return false;
+
+    give (command, *client);
+    return true;
+}
+
+ShowCommands::Ignored ShowCommands::gateRefusal (Gate gate) const
+{
+    auto* client = getClient != nullptr ? getClient() : nullptr;
+
+    if (show.state.demoMode)
+        return Ignored::demo;
+
+    if (client == nullptr || client->stopped.load() || (gate == Gate::keys && ! show.isVisible()))
+        return Ignored::notConnected;
+
+    if (gate == Gate::controls && show.state.showId == -1)
+        return Ignored::noShow;
+
+    return Ignored::none;
+}
+
+ShowCommands::Ignored ShowCommands::whyNot (Command command, Gate gate) const
+{
+    if (const auto refusal = gateRefusal (gate); refusal != Ignored::none)
+        return refusal;
+
+    if (const auto* spacing = spacingFor (command))
+        if (! spacing->wouldAllow (getClient()->millisecondClock()))
+            return Ignored::tooSoon;
+
+    return Ignored::none;
+}
+
+const ShowCommands::Spacing* ShowCommands::spacingFor (Command command) const
+{
+    // Play Prev and Play Next go out at most once in minimumSpacingMs, whatever gave them: a
+    // bouncing pedal or a double click would otherwise skip a song.
+    if (command == Command::playPrev)
+        return &playPrevSpacing;
+
+    if (command == Command::playNext)
+        return &playNextSpacing;
+
+    return nullptr;
+}
+
+juce::String ShowCommands::ignoredText (Command command, Ignored why)
+{
+    const auto name = PanelCommands::nameOf (command) + " ignored: ";
+
+    switch (why)
+    {
+        case Ignored::tooSoon:
+            return name + "pressed again within " + juce::String (minimumSpacingMs / 1000.0, 1) + " s";
+        case Ignored::notConnected: return name + "not connected";
+        case Ignored::noShow: return name + "no show loaded";
+        case Ignored::demo: return name + "the demo sends nothing";
+        case Ignored::none: break;
+    }
+
+    return {};
+}
+
+bool ShowCommands::Spacing::wouldAllow (juce::uint32 nowMs) const
+{
+    // Differences of the unsigned clock stay right across its wrap.
+    return ! sentAny || nowMs - lastSentMs >= minimumSpacingMs;
 }
 
 bool ShowCommands::Spacing::allows (juce::uint32 nowMs)
 {
-    // Differences of the unsigned clock stay right across its wrap.
-    if (sentAny && nowMs - lastSentMs < minimumSpacingMs)
+    if (! wouldAllow (nowMs))
         return false;
 
     sentAny = true;
@@ -34,81 +109,58 @@ bool ShowCommands::Spacing::allows (juce::uint32 nowMs)
 
 RCClient* ShowCommands::clientFor (Gate gate) const
 {
-    auto* client = getClient != nullptr ? getClient() : nullptr;
+    return gateRefusal (gate) == Ignored::none ? getClient() : nullptr;
+}
 
-    if (client == nullptr)
-        return nullptr;
-
-    if (gate == Gate::keys)
-        return show.isVisible() ? client : nullptr;
-
+int ShowCommands::selectionTarget (Command command) const
+{
     const auto& state = show.state;
-    return ! state.demoMode && ! client->stopped.load() && state.showId != -1 ? client : nullptr;
+
+    if (command == Command::selectPrev)
+        return state.nextCue > 0 ? state.nextCue - 1 : -1;
+
+    return state.nextCue + 1 < state.songCount() ? state.nextCue + 1 : -1;
 }
 
-void ShowCommands::play (Gate gate)
+void ShowCommands::give (Command command, RCClient& client)
 {
-    if (auto* client = clientFor (gate))
-        client->sendPlay();
-}
-
-void ShowCommands::pause (Gate gate)
-{
-    if (auto* client = clientFor (gate))
-        client->sendPause();
-}
-
-void ShowCommands::stop (Gate gate)
-{
-    if (auto* client = clientFor (gate))
-        client->sendStop();
-}
-
-void ShowCommands::selectPrev (Gate gate)
-{
-    if (const auto next = show.state.nextCue; next > 0)
-        moveNextCue (gate, next - 1);
-}
-
-void ShowCommands::selectNext (Gate gate)
-{
-    if (const auto next = show.state.nextCue + 1; next < show.state.songCount())
-        moveNextCue (gate, next);
-}
-
-void ShowCommands::moveNextCue (Gate gate, int cue)
-{
-    if (auto* client = clientFor (gate))
+    switch (command)
     {
-        show.setNextCue (cue);
-        client->sendNextCue (cue);
+        case Command::play: client.sendPlay(); break;
+        case Command::pause: client.sendPause(); break;
+        case Command::stop: client.sendStop(); break;
+
+        case Command::selectPrev:
+        case Command::selectNext:
+        {
+            const auto cue = selectionTarget (command);
+            show.setNextCue (cue);
+            client.sendNextCue (cue);
+            break;
+        }
+
+        // Play Prev and Play Next leave the cues to the host's answer: they only bring the row
+        // that is about to play into view, and send the command even when there is no such row.
+        case Command::playPrev:
+            playPrevSpacing.allows (client.millisecondClock());
+
+            if (const auto current = show.state.currentCue; current > 0)
+                show.scrollToCueRow (current - 1);
+
+            client.sendPlayPrev();
+            break;
+
+        case Command::playNext:
+            playNextSpacing.allows (client.millisecondClock());
+
+            if (const auto next = show.state.nextCue; next >= 0 && next < show.state.songCount())
+                show.scrollToCueRow (next);
+
+            client.sendPlayNext();
+            break;
+
+        case Command::none: break;
     }
-}
-
-void ShowCommands::playPrev (Gate gate)
-{
-    auto* client = clientFor (gate);
-
-    if (client == nullptr || ! playPrevSpacing.allows (client->millisecondClock()))
-        return;
-
-    if (const auto current = show.state.currentCue; current > 0)
-        show.scrollToCueRow (current - 1);
-
-    client->sendPlayPrev();
-}
-
-void ShowCommands::playNext (Gate gate)
-{
-    auto* client = clientFor (gate);
-
-    if (client == nullptr || ! playNextSpacing.allows (client->millisecondClock()))
-        return;
-
-    if (const auto next = show.state.nextCue; next >= 0 && next < show.state.songCount())
-        show.scrollToCueRow (next);
-
-    client->sendPlayNext();
 }
 
 void ShowCommands::fireHotCue (const juce::String& cueName)

@@ -57,8 +57,25 @@ void ShowHeader::setStatus (const juce::String& text, juce::Colour colour)
 
 void ShowHeader::updateText()
 {
-    headerLabel.setText (state.headerText (statusText), juce::dontSendNotification);
-    headerLabel.setColour (juce::Label::textColourId, statusColour);
+    // A notice stands for its moment; the status comes back when it ends.
+    const auto notice = isNoticeShown();
+    headerLabel.setText (notice ? noticeText : state.headerText (statusText), juce::dontSendNotification);
+    headerLabel.setColour (juce::Label::textColourId, notice ? noticeColour : statusColour);
+}
+
+void ShowHeader::showNotice (const juce::String& text, juce::Colour colour)
+{
+    noticeText = text;
+    noticeColour = colour;
+    updateText();
+    startTimer (noticeMs);
+}
+
+void ShowHeader::timerCallback()
+{
+    stopTimer();
+    noticeText.clear();
+    updateText();
 }
 
 juce::Colour ShowHeader::latencyColourFor (int milliseconds)

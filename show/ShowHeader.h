@@ -9,7 +9,8 @@
     host is silent, how long it has been), and the Disconnect button (Exit Demo in the demo).
     Message thread only.
 */
-class ShowHeader : public juce::Component
+class ShowHeader : public juce::Component,
+                   private juce::Timer
 {
 public:
     explicit ShowHeader (const ShowState& state);
@@ -29,6 +30,13 @@ public:
 
     /** Shows the status again with who the host is and the show, as the show state has them now. */
     void updateText();
+
+    /** Says something for noticeMs in place of the status (a press that was not taken), then
+        the status again. */
+    void showNotice (const juce::String& text, juce::Colour colour);
+    bool isNoticeShown() const noexcept { return noticeText.isNotEmpty(); }
+
+    static constexpr int noticeMs = 1200;
 
     /** A round trip in milliseconds, coloured by how good it is; negative: not known ("-- ms"). */
     void setLatency (int milliseconds);
@@ -54,11 +62,14 @@ public:
 
 private:
     void showLatencyText();
+    void timerCallback() override;
 
     const ShowState& state;
     juce::String latencyText { "-- ms" };
     juce::Colour latencyColour;
     int silentSeconds = 0;
+    juce::String noticeText;
+    juce::Colour noticeColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShowHeader)
 };

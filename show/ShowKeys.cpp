@@ -36,6 +36,30 @@ bool ShowKeys::repeats (Command command)
     return command == Command::selectPrev || command == Command::selectNext;
 }
 
+int ShowKeys::keyCodeForPageKey (const juce::String& code)
+{
+    using KeyPress = juce::KeyPress;
+
+    static const std::pair<const char*, int> keys[] = {
+        { "ArrowRight", KeyPress::rightKey },
+        { "ArrowLeft", KeyPress::leftKey },
+        { "ArrowUp", KeyPress::upKey },
+        { "ArrowDown", KeyPress::downKey },
+        { "PageDown", KeyPress::pageDownKey },
+        { "PageUp", KeyPress::pageUpKey },
+        { "Space", KeyPress::spaceKey },
+        { "Comma", ',' },
+        { "Period", '.' },
+        { "F11", KeyPress::F11Key },
+    };
+
+    for (const auto& [name, keyCode] : keys)
+        if (code == name)
+            return keyCode;
+
+    return 0;
+}
+
 ShowKeys::ShowKeys (IsDown isDownToUse) : isDown (std::move (isDownToUse)) {}
 
 bool ShowKeys::isNewPress (int keyCode, juce::uint32 nowMs)

@@ -23,6 +23,11 @@ public:
         cue, as a held arrow moves through a list. A held Play Next plays one song. */
     static bool repeats (Command command);
 
+    /** JUCE's key code for a key the page passed on, named by the page's physical key code
+        ("ArrowRight", "PageDown", "Space", "Comma", "Period", "F11" ...): the keys the show
+        screen uses, 0 for any other. */
+    static int keyCodeForPageKey (const juce::String& code);
+
     //==============================================================================
     /** Whether a key is physically down now (JUCE's KeyPress::isKeyCurrentlyDown). */
     using IsDown = std::function<bool (int keyCode)>;
@@ -32,6 +37,10 @@ public:
     /** A press of the key arrived at nowMs: true when it is a new press, false when it is a
         held key's repeat. A press of a key that is not down (made by code) is always new. */
     bool isNewPress (int keyCode, juce::uint32 nowMs);
+
+    /** A key went down while the page had the keyboard (its press never reached the window):
+        its repeats, which come to the window once it has the keyboard back, are repeats. */
+    void pressedElsewhere (int keyCode, juce::uint32 nowMs) { held[keyCode] = nowMs; }
 
     /** Some key went up: the keys no longer down are let go. */
     void keysReleased();

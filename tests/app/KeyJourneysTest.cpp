@@ -174,8 +174,9 @@ TEST_F (KeyJourneys, ANextCueChosenOnAnotherShowNeverGoesBackToTheLastShowsCue)
     ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
 
     // Connected again, to a host with another show that has not said which cue is next: it
-    // sends its show and nothing else (the simulator is silent but for the record written).
-    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 15}"));
+    // sends its show and nothing else (the simulator answers pings only, but for the record
+    // written, so the screen is not dimmed as a silent host's).
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"pongs-only\", \"on\": true}"));
     const auto row = connectLayoutWithRecent.buttonRow;
     ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + juce::Point<int> (row.getX() + 40, row.getCentreY())));
     ASSERT_TRUE (simulatorReceived (RCType::ConnectRequest));
@@ -186,15 +187,23 @@ TEST_F (KeyJourneys, ANextCueChosenOnAnotherShowNeverGoesBackToTheLastShowsCue)
         "\"SN\": \"Three\"}}, {\"type\": \"S3\", \"props\": {\"SID\": 4, \"SN\": \"Four\"}}]}"));
     ASSERT_TRUE (eventually ([&] { return pageInPlace(); }, 10s)) << "the show screen";
 
-    // The operator chooses before any cue state: the choice stays, "sent", and is never taken
-    // back to the first show's cue with the red "not taken by host".
+    // The operator chooses before any cue state; the host never confirms it. The red "not taken
+    // by host" says so, and the card keeps the choice (cue 1 of this show, "1 - Two"), never the
+    // first show's cue: what it shows is what a card showing the choice draws.
     const auto cardTitle = showLayout.nextCueCard.withHeight (30);
     const auto redInTitle = [&]
     { return countPixels (shot (cardTitle), [] (juce::Colour c) { return near (c, juce::Colour (0xffef4444), 40); }); };
+    const auto cardValue =
+        RemoteUI::StatusCard::metricsFor (showLayout.nextCueCard.getWidth(), showLayout.nextCueCard.getHeight()).value
+        + showLayout.nextCueCard.getPosition();
 
     ASSERT_TRUE (clickAt (showLayout.header.getCentre()));
+    const auto before = shot (cardValue);
     ASSERT_TRUE (XScreen::pressKey ("Down"));
     EXPECT_TRUE (simulatorReceived (RCType::SetNextCue));
-    EXPECT_TRUE (throughout ([&] { return redInTitle() < 10; }, 3s)) << "no warning, no going back";
+    ASSERT_TRUE (eventually ([&] { return ! sameImage (shot (cardValue), before); }, 2s)) << "the choice shown";
+    const auto chosen = shot (cardValue);
+    EXPECT_TRUE (eventually ([&] { return redInTitle() > 20; }, 3s)) << "the warning";
+    EXPECT_TRUE (sameImage (shot (cardValue), chosen)) << "no going back to the first show's cue";
     saveScreenshot ("next-cue-second-show");
 }

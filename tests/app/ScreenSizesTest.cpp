@@ -137,6 +137,26 @@ TEST_P (FullScreen, F11FillsTheMonitorWithTheLayoutScaledToFitAndCentred)
         [&] { return within (pageWindow(), at (showLayout.webView, 1.0, windowed.getPosition()), 2); }, 5s));
 }
 
+TEST_P (FullScreen, AHeldF11TogglesOnce)
+{
+    connect();
+    ASSERT_TRUE (clickAt (showLayout.header)); // the keys go to the program's window
+    const auto windowed = screen->rootBounds (window);
+
+    // Held as a desktop repeats it (25 times a second after 660 ms): one toggle, not 23, so the
+    // window goes to full screen and stays there while the key is held and after.
+    const auto fullScreen = [&] { return within (screen->rootBounds (window), { 0, 0, 1920, 1080 }, 1); };
+    ASSERT_TRUE (XScreen::keyDown ("F11"));
+    EXPECT_TRUE (eventually (fullScreen, 3s)) << screen->rootBounds (window).toString();
+    EXPECT_TRUE (throughout (fullScreen, 1500ms)) << "while held: " << screen->rootBounds (window).toString();
+    ASSERT_TRUE (XScreen::keyUp ("F11"));
+    EXPECT_TRUE (throughout (fullScreen, 1s)) << "after: " << screen->rootBounds (window).toString();
+    saveScreenshot ("full-screen-after-held-f11");
+
+    ASSERT_TRUE (XScreen::pressKey ("F11"));
+    EXPECT_TRUE (eventually ([&] { return screen->rootBounds (window) == windowed; }, 5s));
+}
+
 INSTANTIATE_TEST_SUITE_P (FullHd, FullScreen,
     testing::Values (Screen { "full-hd", 1920, 1080, 96, nullptr, nullptr, 1.0 }),
     [] (const testing::TestParamInfo<Screen>&) { return std::string ("FullHd"); });

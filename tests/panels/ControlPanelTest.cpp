@@ -173,6 +173,52 @@ TEST_F (ControlPanel, NoButtonActsDuringTheDemoWithoutAShowOrWithoutAClient)
     }
 }
 
+TEST_F (ControlPanel, ADroppedPressNeitherLooksTakenNorGoesUnsaid)
+{
+    panel.setSize (700, 60);
+    const auto header = [&] { return main.show.header.headerLabel.getText(); };
+    const auto looksPressed = [&] (Button button)
+    { return centreOf (panel.*button, juce::Button::buttonDown) == juce::Colour (0xff16a34a); };
+
+    // A double click on Play Next: the second press does not look taken, and the header says why.
+    click (&RemoteControlPanel::playNextButton);
+    stepMs = 120;
+    EXPECT_FALSE (looksPressed (&RemoteControlPanel::playNextButton));
+    EXPECT_TRUE (looksPressed (&RemoteControlPanel::playPrevButton)) << "Play Prev has its own window";
+    click (&RemoteControlPanel::playNextButton);
+    EXPECT_EQ (header(), "Play Next ignored: pressed again within 0.4 s");
+    EXPECT_EQ (main.show.header.headerLabel.findColour (juce::Label::textColourId), juce::Colour (0xfffbbf24));
+    EXPECT_EQ (typesOf (drain()), std::vector<int> { 6 });
+
+    nowMs += 400;
+    EXPECT_TRUE (looksPressed (&RemoteControlPanel::playNextButton)) << "the window has passed";
+
+    // The notice goes after its moment, and the status is back.
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! main.show.header.isNoticeShown(); }, std::chrono::seconds (3)));
+    EXPECT_FALSE (header().contains ("ignored"));
+
+    // Closed gates: no button looks pressed, and each press says why it went nowhere.
+    const std::tuple<const char*, std::function<void()>, const char*> closedGates[] = {
+        { "no show", [this] { main.show.state.showId = -1; }, "Stop ignored: no show loaded" },
+        { "demo", [this] { main.show.state.demoMode = true; }, "Stop ignored: the demo sends nothing" },
+        { "no client", [this] { main.remote.reset(); }, "Stop ignored: not connected" },
+    };
+
+    for (auto& [name, closeGate, text] : closedGates)
+    {
+        SCOPED_TRACE (name);
+        closeGate();
+
+        for (auto& [caption, button] : allButtons)
+            EXPECT_FALSE (looksPressed (button)) << caption;
+
+        click (&RemoteControlPanel::stopButton);
+        EXPECT_EQ (header(), text);
+        main.show.state.demoMode = false;
+        main.show.state.showId = 5;
+    }
+}
+
 TEST (ControlPanelComponent, ButtonsInOrderWithTheirCaptionsAndBounds)
 {
     MainComponent main;

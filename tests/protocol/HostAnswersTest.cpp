@@ -145,14 +145,18 @@ TEST_F (HostAnswers, AChoiceIsOnlyTakenBackToACueThisHostNamedForThisShow)
     const auto down = [&] { main.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &main); };
 
     // The host named cue 1 for the first show. Another show loads: it has named nothing for
-    // this one yet, so a choice stays "sent" rather than going back to the old show's cue.
+    // this one yet, so a choice it does not confirm is "not taken" but stays on the card rather
+    // than going back to the old show's cue.
     loadShow ({ "One", "Two", "Three", "Four" }, 6);
     EXPECT_EQ (nextCueTitle(), "Next Cue");
     down();
     const auto chosen = main.show.state.nextCue;
-    tickAfter (1500);
-    EXPECT_EQ (main.show.state.nextCue, chosen);
+    tickAfter (999);
     EXPECT_EQ (nextCueTitle(), "Next Cue - sent");
+    tickAfter (501);
+    EXPECT_EQ (main.show.state.nextCue, chosen);
+    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.state.cueText (chosen));
+    EXPECT_EQ (nextCueTitle(), "Next Cue - not taken by host");
 
     // Its first cue state names another one: that one, not taken.
     receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "3" } });

@@ -184,11 +184,14 @@ TEST_F (ClientSimulator, RecordsFromAnotherPortAndInAnyOrderNeverBreakTheClient)
     EXPECT_FALSE (main.show.isVisible());
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
-    // The show arrives; then a cue state for rows it does not have, and the show again.
+    // The show arrives, and with it the cue state that came first, for rows it does not have:
+    // the cards name no song. Then another such cue state, and the show again.
     host.send (showInfo ("12", { "One", "Two" }));
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
     EXPECT_EQ (main.show.header.statusText, "Connected");
-    EXPECT_EQ (main.show.state.currentCue, -1);
+    EXPECT_EQ (main.show.state.currentCue, 4);
+    EXPECT_EQ (main.show.nowPlayingCard.getValue(), "-");
+    EXPECT_EQ (main.show.nextCueCard.getValue(), "-");
 
     host.send (MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "-3" } }));
     host.send (showInfo ("12", { "One", "Two" }));

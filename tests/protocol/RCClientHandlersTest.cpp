@@ -144,6 +144,7 @@ TEST_F (Handlers, TransportStateMovesTheSliderUnlessTheOperatorDragsIt)
 
 TEST_F (Handlers, TableAndLoopValuesPassThroughOnlyAsLiterals)
 {
+    main.showShowScreen();
     const juce::String document =
         R"([{"cue":0,"songname":"Intro \"live\"","tracks":2,"markers":[],"tempos":[],"timesignature":[],"file_missing":false}])";
 
@@ -197,13 +198,13 @@ TEST_F (Handlers, TableAndLoopValuesPassThroughOnlyAsLiterals)
     receive (loop);
     EXPECT_EQ (statements, juce::StringArray ("setCurrentMarkerLoop(4, 0, 1);"));
 
-    // The table is passed whether or not the show screen is up, and changes no native cue.
-    EXPECT_FALSE (main.show.isVisible());
+    // The table changes no native cue.
     EXPECT_EQ (main.show.state.currentCue, -1);
 }
 
 TEST_F (Handlers, HotCueListReplacesTheCues)
 {
+    main.showShowScreen();
     receive (withRows (MessageRecord::build (RCType::HotCueList, { { "Size", "3" } }), "C", { 0, 1 }, "cueName"));
     ASSERT_EQ (main.show.hotCuePanel.getHotCues().size(), 3u);
     EXPECT_EQ (main.show.hotCuePanel.getHotCues()[0], (HotCue { "row 0", "ff00ff00" }));

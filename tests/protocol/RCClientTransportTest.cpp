@@ -41,6 +41,9 @@ protected:
             ++clockReads;
             return now;
         };
+
+        // The hot cues, the sentinel, are applied at once only on the show screen.
+        main.showShowScreen();
     }
 
     bool sentinelArrived()

@@ -138,3 +138,42 @@ TEST_F (NativeFunctions, TheGateKeepsCommandsFromTheHostWithoutAShowOrInTheDemo)
     main.disconnectRemote();
     call ("fireCue", { 1 }); // no client at all: nothing, and no crash
 }
+
+TEST_F (NativeFunctions, AKeyThePageCaughtActsAsOnTheWindow)
+{
+    loadShow ({ "A", "B", "C" });
+    main.show.state.nextCue = 0;
+
+    struct Case
+    {
+        std::vector<juce::var> args;
+        std::vector<int> sent; // RCTypes
+    };
+
+    // In this order, at once: the second Play Next falls within the 400 ms of the first.
+    const Case cases[] = {
+        { {}, {} }, // a click: the keyboard only
+        { { "Space", false }, { 5 } },
+        { { "ArrowRight", false }, { 6 } },
+        { { "ArrowRight", true }, {} },   // a held Play Next plays one song
+        { { "PageDown", false }, {} },    // too soon after the last Play Next
+        { { "ArrowDown", true }, { 9 } }, // a held arrow moves through the list
+        { { "Comma", false }, { 2 } },
+        { { "Period", false }, { 4 } },
+        { { "KeyA", false }, {} },
+        { { 42, false }, {} },
+        { { "ArrowRight);alert(1", false }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        call ("keyboardGrab", c.args);
+        const auto label = c.args.empty() ? juce::String ("no key") : c.args[0].toString();
+        EXPECT_EQ (typesOf (drain()), c.sent) << label;
+    }
+
+    // With the PIN card up the keys are its field's.
+    main.pinOverlay.setVisible (true);
+    call ("keyboardGrab", { "Space", false });
+    EXPECT_TRUE (drain().empty());
+}

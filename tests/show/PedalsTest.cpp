@@ -83,7 +83,7 @@ TEST (PedalMappings, APedalGivesOneCommandAndMovesWhenLearnedForAnother)
 
     mappings.clear (Command::play);
     EXPECT_EQ (mappings.commandFor (note36), Command::none);
-    EXPECT_EQ (PedalMappings::nameOf (Command::playNext), "Play Next");
+    EXPECT_EQ (PanelCommands::nameOf (Command::playNext), "Play Next");
 }
 
 TEST (PedalMappings, TheFileKeepsThemAndADamagedOneGivesOnlyWhatReadsWell)

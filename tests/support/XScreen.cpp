@@ -287,6 +287,16 @@ bool XScreen::doubleClick (juce::Point<int> position, int gapMs)
         "2", "--delay", juce::String (gapMs), "1" });
 }
 
+bool XScreen::mouseDown (juce::Point<int> position)
+{
+    return runTool ({ "xdotool", "mousemove", juce::String (position.x), juce::String (position.y), "mousedown", "1" });
+}
+
+bool XScreen::mouseUp()
+{
+    return runTool ({ "xdotool", "mouseup", "1" });
+}
+
 bool XScreen::setKeyboardLayout (const juce::String& layout)
 {
     return runTool ({ "setxkbmap", layout });

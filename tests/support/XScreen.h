@@ -63,6 +63,10 @@ public:
     /** Two clicks of the first button, gapMs apart. */
     static bool doubleClick (juce::Point<int> rootPosition, int gapMs);
 
+    /** The first button goes down at a place and stays down until mouseUp. */
+    static bool mouseDown (juce::Point<int> rootPosition);
+    static bool mouseUp();
+
     /** Switches the display's keyboard layout ("us", "de"). */
     static bool setKeyboardLayout (const juce::String& layout);
 

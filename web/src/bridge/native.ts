@@ -33,7 +33,12 @@ export function callNative(name: string, ...args: unknown[]): void {
   void connection.JUCE.getNativeFunction(name)(...args);
 }
 
-/** Asks the native side to take the keyboard focus back from the web view. */
-export function keyboardGrab(): void {
-  callNative("keyboardGrab");
+/**
+ * Asks the native side to take the keyboard focus back from the web view. Given a key's physical
+ * code (KeyboardEvent.code), the native side also performs that key's show command: the key
+ * reached the page before the native side had the focus, and the operator still meant it.
+ */
+export function keyboardGrab(code?: string, repeat?: boolean): void {
+  if (code) callNative("keyboardGrab", code, repeat === true);
+  else callNative("keyboardGrab");
 }

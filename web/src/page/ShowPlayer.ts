@@ -45,6 +45,29 @@ function isSong(value: unknown): value is Song {
   return typeof value === "object" && value !== null;
 }
 
+// Inputs that take no typed text: a key reaching one is the native side's like any other.
+const KEYLESS_INPUT_TYPES = new Set([
+  "button",
+  "checkbox",
+  "color",
+  "file",
+  "hidden",
+  "image",
+  "radio",
+  "range",
+  "reset",
+  "submit",
+]);
+// Held alone these choose no show command, so they only hand the focus back.
+const MODIFIER_KEYS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta"]);
+
+/** Whether keys typed at `target` are its own: a text field, a list box or editable content. */
+function isTextField(target: EventTarget | null): boolean {
+  if (target instanceof HTMLInputElement) return !KEYLESS_INPUT_TYPES.has(target.type);
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
+  return target instanceof HTMLElement && target.isContentEditable;
+}
+
 function markersOf(song: Song): Marker[] {
   return Array.isArray(song.markers) ? song.markers.filter((m) => typeof m === "object" && m !== null) : [];
 }
@@ -55,6 +78,12 @@ interface DrawnSong {
   song: Song;
   expanded: boolean;
   markers: Marker[];
+}
+
+/** A press that hands the keyboard back when it ends, and the table row it began on, if any. */
+interface Press {
+  pointerId: number;
+  view: SongRowView | MarkerRowView | undefined;
 }
 
 /** Everything but the position that a full render draws from. */
@@ -120,6 +149,7 @@ export class ShowPlayer {
   private refreshTimer: number | undefined;
   private idleTicks = 0;
   private started = false;
+  private press: Press | null = null;
 
   private readonly handlers: ShowPlayerBridgeHandlers = {
     onSetTableData: (table, current, next) => {
@@ -178,6 +208,9 @@ export class ShowPlayer {
 
     this.render();
     document.addEventListener("keydown", this.onKeyDown, true);
+    document.addEventListener("pointerdown", this.onPointerDown, true);
+    document.addEventListener("pointerup", this.onPointerEnd, true);
+    document.addEventListener("pointercancel", this.onPointerEnd, true);
     document.addEventListener("visibilitychange", this.onVisibilityChange);
 
     const connect = () => {
@@ -194,7 +227,11 @@ export class ShowPlayer {
     unregisterShowPlayerBridge();
     this.stopRefreshing();
     document.removeEventListener("keydown", this.onKeyDown, true);
+    document.removeEventListener("pointerdown", this.onPointerDown, true);
+    document.removeEventListener("pointerup", this.onPointerEnd, true);
+    document.removeEventListener("pointercancel", this.onPointerEnd, true);
     document.removeEventListener("visibilitychange", this.onVisibilityChange);
+    this.press = null;
     closeContextMenu();
   }
 
@@ -358,11 +395,37 @@ export class ShowPlayer {
     return row ? this.viewOfRow.get(row) : undefined;
   }
 
-  // Every key is the native side's: take the focus back and keep the key from the page.
+  // Every key is the native side's: take the focus back, hand over the key that came here while
+  // the page still had it, and keep the key from the page. Keys typed into a text field of the
+  // page are the field's.
   private readonly onKeyDown = (event: KeyboardEvent) => {
-    keyboardGrab();
+    if (isTextField(event.target)) return;
+    if (MODIFIER_KEYS.has(event.key)) keyboardGrab();
+    else keyboardGrab(event.code, event.repeat);
     event.preventDefault();
     event.stopPropagation();
+  };
+
+  // A primary press anywhere but in a text field gives the keyboard back once it ends, so that
+  // the next show key goes straight to the native side. The release, not the press, hands it
+  // back: the web engine moves its own focus after the press's listeners have run, and the grab
+  // comes after that, as a row's click does. The context menu's presses are the menu's: its
+  // items may open a native window that must keep the focus.
+  private readonly onPointerDown = (event: PointerEvent) => {
+    const target = event.target instanceof Element ? event.target : null;
+    const handsBack =
+      event.button === 0 && !isTextField(target) && !target?.closest(".show-table-context-layer");
+    this.press = handsBack ? { pointerId: event.pointerId, view: this.viewFor(target) } : null;
+  };
+
+  private readonly onPointerEnd = (event: PointerEvent) => {
+    const press = this.press;
+    if (!press || press.pointerId !== event.pointerId) return;
+    this.press = null;
+    // Pressed and released on one row, it is a click on that row, whose handlers give the
+    // keyboard back themselves, after their own native calls.
+    if (event.type === "pointerup" && press.view && press.view === this.viewFor(event.target)) return;
+    keyboardGrab();
   };
 
   private readonly onClick = (event: MouseEvent) => {

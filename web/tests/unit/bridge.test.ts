@@ -206,6 +206,8 @@ describe("native functions through JUCE's library", () => {
     bridge.callNative("fireCue", 3);
     bridge.callNative("deleteMarker", 4, 0);
     bridge.keyboardGrab();
+    bridge.keyboardGrab("PageDown", true);
+    bridge.keyboardGrab("Comma");
 
     expect(globalThis.native).toBe(connection);
     expect(connection?.backend).toBe(backend);
@@ -214,6 +216,8 @@ describe("native functions through JUCE's library", () => {
       ["__juce__invoke", "fireCue", [3]],
       ["__juce__invoke", "deleteMarker", [4, 0]],
       ["__juce__invoke", "keyboardGrab", []],
+      ["__juce__invoke", "keyboardGrab", ["PageDown", true]],
+      ["__juce__invoke", "keyboardGrab", ["Comma", false]],
     ]);
   });
 

@@ -1,0 +1,160 @@
+// What a host says once, around the moment its show comes: nothing of it is lost before the
+// show screen is up, and the cards, the page, the slider and the hot cues agree as it appears.
+
+#include "support/ClientFixture.h"
+
+namespace
+{
+juce::ValueTree showInfo (int showId, juce::StringArray names)
+{
+    auto record = MessageRecord::build (RCType::ShowInfo,
+        { { "HostName", "Stage Mac" }, { "ShowID", juce::String (showId) }, { "ShowName", "Gala" },
+            { "Size", juce::String (names.size()) } });
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        juce::ValueTree row ("S" + juce::String (i));
+        row.setProperty ("SID", 100 + i, nullptr);
+        row.setProperty ("SN", names[i], nullptr);
+        record.appendChild (row, nullptr);
+    }
+
+    return record;
+}
+
+juce::ValueTree cueState (int current, int next)
+{
+    return MessageRecord::build (RCType::CueState,
+        { { "currentcue", juce::String (current) }, { "nextcue", juce::String (next) } });
+}
+
+juce::ValueTree transport (int position)
+{
+    return MessageRecord::build (RCType::TransportState,
+        { { "maxpos", "240" }, { "pos", juce::String (position) },
+            { "time", "00:00:" + juce::String (position) + ":00" } });
+}
+
+juce::ValueTree hotCues (juce::StringArray names)
+{
+    auto record = MessageRecord::build (RCType::HotCueList, { { "Size", juce::String (names.size()) } });
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        juce::ValueTree row ("C" + juce::String (i));
+        row.setProperty ("cueName", names[i], nullptr);
+        row.setProperty ("colourCode", "ff22c55e", nullptr);
+        record.appendChild (row, nullptr);
+    }
+
+    return record;
+}
+
+juce::ValueTree markerLoop (int songCue, int marker)
+{
+    return MessageRecord::build (RCType::MarkerLoopState,
+        { { "songCue", juce::String (songCue) }, { "markerNum", juce::String (marker) }, { "enabled", "1" } });
+}
+
+const juce::StringArray songs { "Intro", "Verse", "Chorus", "Bridge" };
+
+class HostSaysOnce : public ClientFixture
+{
+protected:
+    void expectShownTogether (const char* what)
+    {
+        auto& show = main.show;
+        EXPECT_TRUE (show.isVisible()) << what;
+        EXPECT_FALSE (main.statusLabel.isVisible()) << what;
+        EXPECT_EQ (show.nowPlayingCard.getValue(), "2 - Chorus") << what;
+        EXPECT_EQ (show.nextCueCard.getValue(), "3 - Bridge") << what;
+        EXPECT_EQ (show.positionSlider.getMaximum(), 240.0) << what;
+        EXPECT_EQ (show.positionSlider.getValue(), 42.0) << what;
+        EXPECT_EQ (show.timeLabel.getText(), "00:00:42:00") << what;
+        ASSERT_EQ (show.hotCuePanel.getHotCues().size(), 2u) << what;
+        EXPECT_EQ (show.hotCuePanel.getHotCues()[1].cueName, "Confetti") << what;
+
+        // The page hears the same, in the order a page needs it.
+        const auto pageState = show.getBridge().pageStateStatements().joinIntoString ("\n");
+        EXPECT_TRUE (pageState.contains (WebBridge::setCurrentCueStatement (2, -1))) << what << "\n" << pageState;
+        EXPECT_TRUE (pageState.contains (WebBridge::setNextCueStatement (3))) << what << "\n" << pageState;
+        EXPECT_TRUE (pageState.contains (WebBridge::setCurrentMarkerLoopStatement ("2", "1", "1"))) << what << "\n"
+                                                                                                    << pageState;
+        EXPECT_TRUE (pageState.contains (WebBridge::setTransportPositionStatement (42))) << what << "\n" << pageState;
+    }
+};
+} // namespace
+
+TEST_F (HostSaysOnce, ItsStateIsShownWithTheShowScreenWhateverCameFirst)
+{
+    // Each order a burst may take on the wire, once; nothing is repeated, and no status poll runs
+    // between the records (they are handled in one turn of the message loop).
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::ValueTree> records;
+    };
+
+    const Case cases[] = {
+        { "the show first, its state after",
+            { showInfo (7, songs), cueState (2, 3), transport (42), hotCues ({ "Smoke", "Confetti" }),
+                markerLoop (2, 1) } },
+        { "its state first, the show after",
+            { cueState (2, 3), transport (42), hotCues ({ "Smoke", "Confetti" }), markerLoop (2, 1),
+                showInfo (7, songs) } },
+        { "the latest of each kind counts",
+            { cueState (0, 1), transport (5), hotCues ({ "Old" }), cueState (2, 3), transport (42),
+                hotCues ({ "Smoke", "Confetti" }), markerLoop (2, 1), showInfo (7, songs) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        main.connectToHost ("127.0.0.1", "Stage");
+        ASSERT_NE (client(), nullptr);
+        client()->stopTimer();
+        client()->clock = [this] { return now; };
+        ASSERT_FALSE (main.show.isVisible()) << c.what;
+
+        for (const auto& record : c.records)
+            receive (record);
+
+        expectShownTogether (c.what);
+
+        // The operator leaves; the next connection starts from nothing.
+        main.showConnectScreen();
+        main.disconnectRemote();
+    }
+}
+
+TEST_F (HostSaysOnce, WhatAConnectionHeldIsForgottenWithIt)
+{
+    receive (cueState (2, 3));
+    receive (hotCues ({ "Smoke" }));
+
+    main.disconnectRemote();
+    main.connectToHost ("127.0.0.1", "Stage");
+    client()->stopTimer();
+    receive (showInfo (8, songs));
+
+    EXPECT_TRUE (main.show.isVisible());
+    EXPECT_EQ (main.show.nowPlayingCard.getValue(), "-");
+    EXPECT_TRUE (main.show.hotCuePanel.getHotCues().empty());
+}
+
+TEST_F (HostSaysOnce, ANextCueTheHostNeverConfirmsIsNotTakenEvenBeforeItNamedOne)
+{
+    juce::uint32 nowMs = 10000;
+    client()->millisecondClock = [&] { return nowMs; };
+    receive (showInfo (9, songs));
+
+    // No cue state at all: the choice goes out, is not confirmed within a second, and stays on
+    // the card (there is no cue of the host's to go back to).
+    main.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &main);
+    EXPECT_EQ (main.show.nextCueCard.getTitle(), "Next Cue - sent");
+
+    nowMs += 1000;
+    client()->timerCallback();
+    EXPECT_EQ (main.show.nextCueCard.getTitle(), "Next Cue - not taken by host");
+    EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.state.cueText (main.show.state.nextCue));
+    EXPECT_GE (main.show.state.nextCue, 0);
+}
