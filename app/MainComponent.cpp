@@ -266,28 +266,24 @@ void MainComponent::timerCallback (int timerID)
 
 void MainComponent::followMovedHost (RCClient& client)
 {
-    // A host found by discovery may get a new address (its own new lease): while it is silent
-    // and discovery lists its service elsewhere, the connection goes there. Each address gets
-    // the host's liveness time to answer before the next one is tried.
+    // A host found by discovery may get a new address (its own new lease), or answer on only one
+    // of several: the client follows it among the addresses discovery lists for its service
+    // (HostAddresses), never while the PIN card is up (a move asks the host again, and a host
+    // that asks for the PIN again would interrupt the operator typing it).
     const auto& serviceName = show.state.connectName;
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto listed = serviceName.isNotEmpty() ? connectPanel.addressesOf (serviceName) : juce::StringArray();
+    const auto step = client.followHost (listed, awaitingPin || pinOverlay.isVisible());
 
-    if (serviceName.isEmpty() || ! client.isHostSilent() || now - lastHostMoveMs < hostMoveIntervalMs)
-        return;
+    if (step.moveTo.isNotEmpty())
+    {
+        hostAddress = step.moveTo;
+        show.state.connectAddress = step.moveTo;
+        show.header.updateText();
+    }
 
-    juce::StringArray addresses;
-    const auto next = connectPanel.nextAddressOf (serviceName, client.getHostAddress(), addresses);
-
-    if (next.isEmpty())
-        return;
-
-    lastHostMoveMs = now;
-    client.moveTo (next, addresses);
-
-    hostAddress = next;
-    show.state.connectAddress = next;
-    show.header.updateText();
-    connectPanel.saveRecentIp (next);
+    // Only an address the host answered at goes to the recent addresses.
+    if (step.confirmed.isNotEmpty())
+        connectPanel.saveRecentIp (step.confirmed);
 }
 
 void MainComponent::showConnectScreen()
@@ -349,7 +345,6 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     state.hostName.clear();
     state.showName.clear();
     state.forgetHostsNextCue();
-    lastHostMoveMs = juce::Time::getMillisecondCounter(); // the address chosen gets its time to answer
 
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);

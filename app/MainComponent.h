@@ -104,9 +104,6 @@ private:
     void pageKeyboardGrab (const juce::String& pageKeyCode, bool repeat);
     void followMovedHost (RCClient& client);
 
-    static constexpr juce::uint32 hostMoveIntervalMs = 3000;
-    juce::uint32 lastHostMoveMs = 0;
-
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };
 

@@ -263,21 +263,16 @@ juce::StringArray RemoteConnectPanel::sameHostAddresses (const juce::Array<Disco
     return addresses;
 }
 
-juce::String RemoteConnectPanel::nextAddressOf (const juce::Array<DiscoveredHost>& hosts,
-    const juce::String& serviceName, const juce::String& currentAddress, juce::StringArray& allAddresses)
+juce::StringArray RemoteConnectPanel::addressesOf (const juce::Array<DiscoveredHost>& hosts,
+    const juce::String& serviceName)
 {
-    allAddresses.clear();
+    juce::StringArray addresses;
 
     for (auto& host : hosts)
         if (host.serviceName == serviceName && host.ipAddress.isNotEmpty())
-            allAddresses.addIfNotAlreadyThere (host.ipAddress);
+            addresses.addIfNotAlreadyThere (host.ipAddress);
 
-    const auto current = allAddresses.indexOf (currentAddress);
-
-    if (allAddresses.isEmpty() || (current >= 0 && allAddresses.size() == 1))
-        return {};
-
-    return allAddresses[(current + 1) % allAddresses.size()];
+    return addresses;
 }
 
 void RemoteConnectPanel::connectToHost (const juce::String& ipAddress, const juce::String& hostName)

@@ -103,16 +103,11 @@ public:
         return sameHostAddresses (browser.getHosts(), ipAddress);
     }
 
-    /** Where to look next for a service whose host went silent at currentAddress: the address
-        discovery lists for the service after that one (the first when it lists the current one
-        no more), empty when it lists none other. Every address it lists for the service goes to
-        allAddresses. */
-    static juce::String nextAddressOf (const juce::Array<DiscoveredHost>& hosts, const juce::String& serviceName,
-        const juce::String& currentAddress, juce::StringArray& allAddresses);
-    juce::String nextAddressOf (const juce::String& serviceName, const juce::String& currentAddress,
-        juce::StringArray& allAddresses) const
+    /** Every address discovery lists for a service (on any interface), in the order they came. */
+    static juce::StringArray addressesOf (const juce::Array<DiscoveredHost>& hosts, const juce::String& serviceName);
+    juce::StringArray addressesOf (const juce::String& serviceName) const
     {
-        return nextAddressOf (browser.getHosts(), serviceName, currentAddress, allAddresses);
+        return addressesOf (browser.getHosts(), serviceName);
     }
 
 private:

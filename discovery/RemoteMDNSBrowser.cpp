@@ -111,7 +111,7 @@ struct RemoteMDNSBrowser::BrowseContext
 
         if ((flags & kDNSServiceFlagsAdd) == 0)
         {
-            context->owner->removeHostsNamed (context->serviceName);
+            context->owner->removeHostsNamed (context->serviceName, interfaceIndex);
             return;
         }
 
@@ -166,8 +166,8 @@ struct RemoteMDNSBrowser::BrowseContext
         }
     }
 
-    static void DNSSD_API onAddressReply (DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
-        const char*, const sockaddr* address, uint32_t, void* contextPointer)
+    static void DNSSD_API onAddressReply (DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex,
+        DNSServiceErrorType error, const char*, const sockaddr* address, uint32_t, void* contextPointer)
     {
         auto* context = static_cast<BrowseContext*> (contextPointer);
 
@@ -189,7 +189,7 @@ struct RemoteMDNSBrowser::BrowseContext
         if (text.isEmpty())
             return;
 
-        context->owner->addHost ({ context->serviceName, text, context->port });
+        context->owner->addHost ({ context->serviceName, text, context->port }, interfaceIndex);
     }
 };
 
@@ -280,6 +280,7 @@ void RemoteMDNSBrowser::stop()
     {
         const juce::ScopedLock sl (hostLock);
         hosts.clear();
+        hostInterfaces.clear();
     }
 
     context.reset();
@@ -291,27 +292,55 @@ juce::Array<DiscoveredHost> RemoteMDNSBrowser::getHosts() const
     return hosts;
 }
 
-void RemoteMDNSBrowser::addHost (const DiscoveredHost& host)
+void RemoteMDNSBrowser::addHost (const DiscoveredHost& host, juce::uint32 interfaceIndex)
 {
     const juce::ScopedLock sl (hostLock);
 
-    const auto isListed = std::any_of (hosts.begin(), hosts.end(),
-        [&host] (const DiscoveredHost& listed)
-        { return listed.serviceName == host.serviceName && listed.ipAddress == host.ipAddress; });
+    const auto listed = std::find_if (hosts.begin(), hosts.end(),
+        [&host] (const DiscoveredHost& entry)
+        { return entry.serviceName == host.serviceName && entry.ipAddress == host.ipAddress; });
 
-    if (! isListed)
+    if (listed == hosts.end())
+    {
         hosts.add (host);
+        hostInterfaces.push_back ({ interfaceIndex });
+    }
+    else
+    {
+        auto& interfaces = hostInterfaces[(size_t) std::distance (hosts.begin(), listed)];
+
+        if (std::find (interfaces.begin(), interfaces.end(), interfaceIndex) == interfaces.end())
+            interfaces.push_back (interfaceIndex);
+    }
 
     sendChangeMessage();
 }
 
-void RemoteMDNSBrowser::removeHostsNamed (const juce::String& serviceName)
+void RemoteMDNSBrowser::removeHostsNamed (const juce::String& serviceName, juce::uint32 interfaceIndex)
 {
     const juce::ScopedLock sl (hostLock);
 
     for (int i = hosts.size(); --i >= 0;)
-        if (hosts.getReference (i).serviceName == serviceName)
+    {
+        if (hosts.getReference (i).serviceName != serviceName)
+            continue;
+
+        auto& interfaces = hostInterfaces[(size_t) i];
+
+        // An address found without naming an interface is forgotten by any removal of its name.
+        interfaces.erase (std::remove_if (interfaces.begin(), interfaces.end(),
+                              [interfaceIndex] (juce::uint32 found) {
+                                  return interfaceIndex == anyInterface || found == interfaceIndex
+                                      || found == anyInterface;
+                              }),
+            interfaces.end());
+
+        if (interfaces.empty())
+        {
             hosts.remove (i);
+            hostInterfaces.erase (hostInterfaces.begin() + i);
+        }
+    }
 
     sendChangeMessage();
 }

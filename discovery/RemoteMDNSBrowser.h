@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 /**
     Finds QUENTARO hosts on the local network by DNS-SD ("_quentaroremote._udp"), resolving
@@ -35,13 +36,18 @@ public:
     /** A copy of the hosts found, in the order their addresses arrived. */
     juce::Array<DiscoveredHost> getHosts() const;
 
-    /** Appends a host unless one with the same name and address is listed; sends a change
-        message either way. (The address reply's last step; any thread.) */
-    void addHost (const DiscoveredHost& host);
+    /** Appends a host unless one with the same name and address is listed, and notes the
+        network interface it was found on (0: any); sends a change message either way. (The
+        address reply's last step; any thread.) */
+    void addHost (const DiscoveredHost& host, juce::uint32 interfaceIndex = anyInterface);
 
-    /** Removes every host with this service name and sends a change message. (A browse
-        reply for a service that went away; any thread.) */
-    void removeHostsNamed (const juce::String& serviceName);
+    /** A service went away on one interface (anyInterface: on all of them): its addresses are
+        forgotten there, and each that no other interface still has leaves the list. Sends a
+        change message. A host on two networks that leaves one stays listed by the other, so
+        the connection has somewhere to go. (A browse reply; any thread.) */
+    void removeHostsNamed (const juce::String& serviceName, juce::uint32 interfaceIndex = anyInterface);
+
+    static constexpr juce::uint32 anyInterface = 0;
 
     /** True from a start that reached the DNS-SD service until stop, even when the browser
         thread has since ended after an error (the list then no longer changes). */
@@ -70,7 +76,8 @@ private:
     int wakeFds[2] = { -1, -1 };        // stop() writes to [1]; the thread's waits watch [0]
 
     juce::CriticalSection hostLock;
-    juce::Array<DiscoveredHost> hosts; // guarded by hostLock
+    juce::Array<DiscoveredHost> hosts;                     // guarded by hostLock
+    std::vector<std::vector<juce::uint32>> hostInterfaces; // for each host, where it was found (hostLock)
 
     std::unique_ptr<BrowseContext> context; // from a successful start until stop
 

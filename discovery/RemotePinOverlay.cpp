@@ -132,8 +132,12 @@ void RemotePinOverlay::visibilityChanged()
 void RemotePinOverlay::showForHost()
 {
     // Asked again while the card is up (a host answers the connection request that follows a
-    // wrong PIN with another request for it): the operator's entry and the error line stay.
-    if (! isVisible())
+    // wrong PIN with another request for it, or asks again while the operator types): the
+    // operator's entry and the error line stay, and nothing is selected, so the next digit
+    // typed adds to the entry rather than replacing it.
+    const auto askedAgain = isVisible();
+
+    if (! askedAgain)
     {
         errorLabel.setText ({}, juce::dontSendNotification);
         pinEditor.clear(); // also discards its undo history
@@ -144,13 +148,15 @@ void RemotePinOverlay::showForHost()
     resized();
 
     juce::MessageManager::callAsync (
-        [safeThis = juce::WeakReference<RemotePinOverlay> (this)]
+        [safeThis = juce::WeakReference<RemotePinOverlay> (this), askedAgain]
         {
-            if (safeThis != nullptr)
-            {
-                safeThis->pinEditor.grabKeyboardFocus();
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->pinEditor.grabKeyboardFocus();
+
+            if (! askedAgain)
                 safeThis->pinEditor.selectAll();
-            }
         });
 }
 

@@ -125,7 +125,7 @@ private:
                 link.acceptProvenSource (senderAddress);
             }
 
-            link.onMessage (*message);
+            link.onMessage (*message, senderAddress);
         }
     }
 

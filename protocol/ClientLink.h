@@ -19,8 +19,9 @@
 class ClientLink
 {
 public:
-    /** Receiver thread: one message from the host, checked and decoded. */
-    using MessageCallback = std::function<void (const juce::OSCMessage&)>;
+    /** Receiver thread: one message from the host, checked and decoded, with the address it
+        came from. */
+    using MessageCallback = std::function<void (const juce::OSCMessage&, const juce::String& source)>;
 
     /** What a message from an address that is not (yet) the host's is. */
     enum class Foreign

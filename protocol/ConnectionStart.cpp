@@ -16,7 +16,7 @@ RCClient& ConnectionStart::run (std::unique_ptr<RemoteConnection>& remote, Clien
         client->connectReceiver();
 
     const auto interfaces = LocalAddress::interfaces();
-    client->localAddress = LocalAddress::choose (ipAddress, interfaces);
+    client->localAddress = LocalAddress::choose (ipAddress, interfaces, LocalAddress::routeTo (ipAddress));
 
     // Datagrams are taken from the host's other addresses too. A host on this very machine
     // answers from whichever of its addresses the route to the remote gives.

@@ -4,7 +4,7 @@
 
 #include <random>
 
-juce::int64 HostProof::nextPingStamp (juce::uint32 counterNow)
+juce::int64 HostProof::nextPingStamp (juce::uint32 counterNow, const juce::String& destination)
 {
     // The system's random source, not a generator seeded from the time, which could be guessed.
     // Never zero above the counter's bits, so no stamp is 0 and every one is positive.
@@ -13,21 +13,49 @@ juce::int64 HostProof::nextPingStamp (juce::uint32 counterNow)
     const auto stamp = (unpredictable << 32) | (juce::int64) counterNow;
 
     const std::lock_guard<std::mutex> guard (lock);
-    stamps[nextSlot] = stamp;
-    nextSlot = (nextSlot + 1) % stamps.size();
+    sent[nextSlot] = { stamp, destination, false };
+    nextSlot = (nextSlot + 1) % sent.size();
     return stamp;
 }
 
-bool HostProof::proves (const juce::ValueTree& record) const
+const HostProof::Sent* HostProof::find (const juce::ValueTree& record) const
 {
     if (MessageRecord::integer (record, MessageRecord::rcType) != (int) RCType::Pong || ! record.hasProperty ("t"))
-        return false;
+        return nullptr;
 
     const auto echoed = MessageRecord::integer64 (record, "t");
 
     if (echoed == 0)
+        return nullptr;
+
+    for (auto& slot : sent)
+        if (slot.stamp == echoed)
+            return &slot;
+
+    return nullptr;
+}
+
+bool HostProof::proves (const juce::ValueTree& record)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    auto* slot = const_cast<Sent*> (find (record));
+
+    if (slot == nullptr || slot->provedAnAddress)
         return false;
 
+    slot->provedAnAddress = true;
+    return true;
+}
+
+juce::String HostProof::destinationOf (const juce::ValueTree& record) const
+{
     const std::lock_guard<std::mutex> guard (lock);
-    return std::find (stamps.begin(), stamps.end(), echoed) != stamps.end();
+    auto* slot = find (record);
+    return slot != nullptr ? slot->destination : juce::String();
+}
+
+void HostProof::forget()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    sent = {};
 }

@@ -1,7 +1,18 @@
 #include "protocol/LocalAddress.h"
 
-juce::String LocalAddress::choose (const juce::String& hostAddress, const juce::StringArray& interfaceAddresses)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+juce::String LocalAddress::choose (const juce::String& hostAddress, const juce::StringArray& interfaceAddresses,
+    const juce::String& routeSource)
 {
+    // The route decides: on two networks that both use one /24, or on one wider than a /24,
+    // the text of the addresses cannot tell which interface reaches the host.
+    if (routeSource.isNotEmpty() && routeSource != "0.0.0.0")
+        return routeSource;
+
     auto lastDot = hostAddress.lastIndexOfChar ('.');
 
     if (lastDot > 0)
@@ -46,4 +57,35 @@ bool LocalAddress::hasNetwork (const juce::StringArray& interfaceAddresses)
             return true;
 
     return false;
+}
+
+juce::String LocalAddress::routeTo (const juce::String& hostAddress)
+{
+    sockaddr_in host {};
+    host.sin_family = AF_INET;
+    host.sin_port = htons (9); // any port: connecting a datagram socket sends nothing
+
+    if (inet_pton (AF_INET, hostAddress.toRawUTF8(), &host.sin_addr) != 1)
+        return {};
+
+    const auto socket = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+
+    if (socket < 0)
+        return {};
+
+    juce::String result;
+    sockaddr_in local {};
+    socklen_t length = sizeof (local);
+
+    if (::connect (socket, reinterpret_cast<const sockaddr*> (&host), sizeof (host)) == 0
+        && ::getsockname (socket, reinterpret_cast<sockaddr*> (&local), &length) == 0)
+    {
+        char text[INET_ADDRSTRLEN] = {};
+
+        if (inet_ntop (AF_INET, &local.sin_addr, text, sizeof (text)) != nullptr)
+            result = text;
+    }
+
+    ::close (socket);
+    return result;
 }

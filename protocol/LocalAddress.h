@@ -6,9 +6,16 @@
     addresses (dotted text, in the framework's order). Plain logic, any thread. */
 struct LocalAddress
 {
-    /** Prefers an interface on the host's /24 network, then any interface that is not
-        loopback, then the framework's local address; never empty. */
-    static juce::String choose (const juce::String& hostAddress, const juce::StringArray& interfaceAddresses);
+    /** The kernel's choice when it has a route to the host (routeSource, as routeTo found
+        it); otherwise an interface on the host's /24 network, then any interface that is not
+        loopback, then the framework's local address. Never empty. */
+    static juce::String choose (const juce::String& hostAddress, const juce::StringArray& interfaceAddresses,
+        const juce::String& routeSource = {});
+
+    /** The source address the kernel gives datagrams to the host (a UDP socket connected to
+        it, then getsockname; nothing is sent): empty when the host is not a dotted IPv4 address
+        or there is no route to it. Any thread. */
+    static juce::String routeTo (const juce::String& hostAddress);
 
     /** The framework's local address for the same list: the first that is not 127.0.0.1,
         or 127.0.0.1 when there is none. */

@@ -9,7 +9,9 @@ const juce::String RCClient::address { "/quentaro" };
 //==============================================================================
 struct RCClient::PostedRecord
 {
-    PostedRecord (std::shared_ptr<RCClient> c, juce::MemoryBlock b) : client (std::move (c)), bytes (std::move (b)) {}
+    PostedRecord (std::shared_ptr<RCClient> c, juce::MemoryBlock b, juce::String from)
+        : client (std::move (c)), bytes (std::move (b)), source (std::move (from))
+    {}
 
     PostedRecord (const PostedRecord&) = default;
     PostedRecord (PostedRecord&&) = default;
@@ -33,11 +35,12 @@ struct RCClient::PostedRecord
         client->pendingRecords.fetch_sub (1);
 
         if (! client->stopped.load() && client->isCurrent())
-            client->handleIncoming (bytes);
+            client->handleIncoming (bytes, source);
     }
 
     std::shared_ptr<RCClient> client;
     juce::MemoryBlock bytes;
+    juce::String source;
 };
 
 void RCClient::releaseOnMessageThread (std::shared_ptr<RCClient> client)
@@ -51,8 +54,10 @@ void RCClient::releaseOnMessageThread (std::shared_ptr<RCClient> client)
 
 //==============================================================================
 RCClient::RCClient (ClientListener& listenerToUse)
-    : localInterfaces ([] { return LocalAddress::interfaces(); }), listener (listenerToUse),
-      link ([this] (const juce::OSCMessage& message) { oscMessageReceived (message); },
+    : localInterfaces ([] { return LocalAddress::interfaces(); }),
+      routeToHost ([] (const juce::String& host) { return LocalAddress::routeTo (host); }), listener (listenerToUse),
+      link ([this] (const juce::OSCMessage& message, const juce::String& source)
+          { oscMessageReceived (message, source); },
           [this] (const juce::OSCMessage& message) { return judgeForeign (message); })
 {}
 
@@ -159,7 +164,10 @@ void RCClient::sendNextCue (int index)
 
 void RCClient::sendPing()
 {
-    send (RCType::Ping, { { "t", juce::String (proof.nextPingStamp (lastPingTime)) } });
+    if (! link.hasSender())
+        return;
+
+    send (RCType::Ping, { { "t", juce::String (proof.nextPingStamp (lastPingTime, link.getHostAddress())) } });
 }
 
 //==============================================================================
@@ -176,6 +184,7 @@ void RCClient::timerCallback()
 
     const auto nowMs = millisecondClock();
     updateIgnoredRecords (nowMs);
+    inUseSilent = isHostSilent();
 
     const auto actions = connection.tick (clock(), listener.isShowScreenShown());
 
@@ -207,6 +216,15 @@ void RCClient::timerCallback()
 }
 
 //==============================================================================
+juce::int32 RCClient::steadySeconds()
+{
+    // Offset well past the liveness times, so that "never heard" (a deadline of 0) is long over
+    // from the first tick, however recently the system started.
+    constexpr juce::int32 neverHeardLongAgo = 1 << 20;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return (juce::int32) std::chrono::duration_cast<std::chrono::seconds> (since).count() + neverHeardLongAgo;
+}
+
 bool RCClient::isHostSilent() const
 {
     return connection.livenessDeadline < clock();
@@ -222,7 +240,8 @@ void RCClient::chooseLocalAddressAgain (juce::uint32 nowMs)
     localAddressChosenMs = nowMs;
 
     if (const auto& host = link.getHostAddress(); host.isNotEmpty() && localInterfaces != nullptr)
-        localAddress = LocalAddress::choose (host, localInterfaces());
+        localAddress = LocalAddress::choose (host, localInterfaces(),
+            routeToHost != nullptr ? routeToHost (host) : juce::String());
 }
 
 void RCClient::updateIgnoredRecords (juce::uint32 nowMs)
@@ -245,10 +264,34 @@ juce::String RCClient::ignoredRecordsSource() const
     return isHostSilent() ? ignoredSource : juce::String();
 }
 
+HostAddresses::Step RCClient::followHost (const juce::StringArray& listedAddresses, bool holdOff)
+{
+    if (stopped.load())
+        return {};
+
+    auto step = addresses.step (millisecondClock(), listedAddresses, holdOff);
+
+    if (step.moveTo.isNotEmpty())
+        moveTo (step.moveTo, listedAddresses, false);
+
+    return step;
+}
+
 void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses)
+{
+    moveTo (hostAddress, otherHostAddresses, true);
+}
+
+void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses, bool startsOver)
 {
     if (stopped.load() || ! link.openSender (hostAddress, hostPort))
         return;
+
+    if (startsOver)
+        addresses.start (hostAddress, millisecondClock());
+
+    // The new address has said nothing yet: it is silent until a ping to it is echoed.
+    inUseSilent = true;
 
     link.setOtherHostAddresses (otherHostAddresses);
     localAddressChosen = false;
@@ -257,7 +300,7 @@ void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray&
     sendConnectRequest();
 }
 
-ClientLink::Foreign RCClient::judgeForeign (const juce::OSCMessage& message) const
+ClientLink::Foreign RCClient::judgeForeign (const juce::OSCMessage& message)
 {
     // Receiver thread. Read here rather than on the message thread: a flood of strangers'
     // datagrams costs this thread alone, and the proof cannot queue up behind it.
@@ -270,11 +313,14 @@ ClientLink::Foreign RCClient::judgeForeign (const juce::OSCMessage& message) con
     if (! record.isValid())
         return ClientLink::Foreign::notARecord;
 
-    return proof.proves (record) ? ClientLink::Foreign::provesHost : ClientLink::Foreign::unproven;
+    // Another address proves to be the host's only while the one in use is silent, and each
+    // stamp proves one address: a stamp heard on the way cannot be replayed to prove another.
+    return inUseSilent.load() && proof.proves (record) ? ClientLink::Foreign::provesHost
+                                                       : ClientLink::Foreign::unproven;
 }
 
 //==============================================================================
-void RCClient::oscMessageReceived (const juce::OSCMessage& message)
+void RCClient::oscMessageReceived (const juce::OSCMessage& message, const juce::String& source)
 {
     // Receiver thread: no parsing here, only a copy and a hand-over.
     if (stopped.load() || ! accepts (message))
@@ -292,7 +338,7 @@ void RCClient::oscMessageReceived (const juce::OSCMessage& message)
         return;
     }
 
-    juce::MessageManager::callAsync (PostedRecord (std::move (self), blob));
+    juce::MessageManager::callAsync (PostedRecord (std::move (self), blob, source));
 }
 
 bool RCClient::accepts (const juce::OSCMessage& message)
@@ -302,7 +348,7 @@ bool RCClient::accepts (const juce::OSCMessage& message)
     return OscPacket::carriesRecordFor (message, quentaro);
 }
 
-void RCClient::handleIncoming (const juce::MemoryBlock& bytes)
+void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::String& source)
 {
     if (stopped.load())
         return;
@@ -316,13 +362,33 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes)
     auto self = weak_from_this().lock();
     const auto type = MessageRecord::integer (record, MessageRecord::rcType);
 
-    // Any record at all says the host is there: the screen shows its state as current again.
-    lastRecordMs = millisecondClock();
-
     if (! isCurrent())
         return;
 
-    listener.hostHeard();
+    // Whether the record says that the address in use reaches the host: a pong echoing a ping
+    // that went there (from whichever of the host's addresses), or any record from it. Records
+    // from the host's other addresses are its state all the same, but a host still heard on an
+    // old lease says nothing of where commands go.
+    const auto nowMs = millisecondClock();
+    auto reachesHost = source == link.getHostAddress();
+
+    if (type == (int) RCType::Pong)
+    {
+        const auto pingedAddress = proof.destinationOf (record);
+
+        if (pingedAddress.isNotEmpty())
+            addresses.answered (pingedAddress, nowMs);
+
+        reachesHost = pingedAddress.isNotEmpty() && pingedAddress == link.getHostAddress();
+    }
+
+    if (reachesHost)
+    {
+        // The screen shows the host's state as current again.
+        lastRecordMs = nowMs;
+        inUseSilent = false;
+        listener.hostHeard();
+    }
 
     switch (type)
     {
@@ -341,8 +407,9 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes)
         default: break;
     }
 
-    if (const auto status = connection.recordArrived (clock()))
-        listener.connectionStatusChanged (*status);
+    if (reachesHost)
+        if (const auto status = connection.recordArrived (clock()))
+            listener.connectionStatusChanged (*status);
 
     switch (type)
     {
@@ -358,8 +425,10 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes)
         case (int) RCType::HotCueList: listener.hotCueListReceived (HostMessages::readHotCueList (record)); break;
 
         case (int) RCType::Pong:
-            listener.latencyChanged (
-                MessageFormat::latency (juce::Time::getMillisecondCounter(), HostMessages::readPongStamp (record)));
+            // The latency is the address in use's: a late pong of a ping to an old one is not.
+            if (reachesHost)
+                listener.latencyChanged (
+                    MessageFormat::latency (juce::Time::getMillisecondCounter(), HostMessages::readPongStamp (record)));
             break;
 
         default: break;

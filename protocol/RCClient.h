@@ -3,13 +3,14 @@
 #include "protocol/ClientLink.h"
 #include "protocol/ClientListener.h"
 #include "protocol/ConnectionMachine.h"
+#include "protocol/HostAddresses.h"
 #include "protocol/HostProof.h"
 #include "protocol/MessageRecord.h"
 
 #include <juce_osc/juce_osc.h>
 
 #include <atomic>
-#include <ctime>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -48,8 +49,9 @@ public:
         doing nothing) and by the destructor. Message thread. */
     void stop();
 
-    /** Receiver thread: copies the blob of an accepted message and posts it to the message thread. */
-    void oscMessageReceived (const juce::OSCMessage& message);
+    /** Receiver thread: copies the blob of an accepted message and posts it to the message
+        thread, with the address it came from. */
+    void oscMessageReceived (const juce::OSCMessage& message, const juce::String& source);
 
     /** Whether a message is one the client takes: addressed to "/quentaro" (matched as the
         framework matches a listener's address, OscPacket::addressMatches) and carrying exactly
@@ -79,8 +81,10 @@ public:
     void sendPing();
 
     //==============================================================================
-    /** Message thread: parses one record and dispatches it by "RCType". */
-    void handleIncoming (const juce::MemoryBlock& bytes);
+    /** Message thread: parses one record that came from the given address and dispatches it
+        by "RCType". Only a record from the address in use, or a pong echoing a ping that went
+        there, says the host is there (HostAddresses). */
+    void handleIncoming (const juce::MemoryBlock& bytes, const juce::String& source);
 
     /** Binds the receiving socket to port 9211 on all local IPv4 addresses, starting the
         receiver thread only when the binding succeeds. Returns whether it did;
@@ -88,11 +92,15 @@ public:
     bool connectReceiver();
 
     /** Opens a fresh sending socket aimed at the host's port 9212 (ClientLink::openSender). */
-    bool openSender (const juce::String& hostText) { return link.openSender (hostText, hostPort); }
+    bool openSender (const juce::String& hostText)
+    {
+        addresses.start (hostText, millisecondClock());
+        return link.openSender (hostText, hostPort);
+    }
     void closeSender() { link.closeSender(); }
     bool hasSender() const noexcept { return link.hasSender(); }
     const juce::String& getHostAddress() const noexcept { return link.getHostAddress(); }
-    void setOtherHostAddresses (const juce::StringArray& addresses) { link.setOtherHostAddresses (addresses); }
+    void setOtherHostAddresses (const juce::StringArray& others) { link.setOtherHostAddresses (others); }
     bool acceptsSource (const juce::String& senderAddress) const { return link.acceptsSource (senderAddress); }
 
     /** Datagrams dropped on arrival because they came from anywhere but the host. */
@@ -116,16 +124,35 @@ public:
         connect again at once. */
     void moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses);
 
+    /** Follows the host among the addresses discovery lists for it (HostAddresses): while the
+        address in use does not answer, moves to another, and back when that one does not answer
+        either. Nothing moves while moving is held off (the PIN card is up). Returns what
+        happened: the address moved to, and an address a move was confirmed at. */
+    HostAddresses::Step followHost (const juce::StringArray& listedAddresses, bool holdOff);
+
+    /** Which of the host's addresses answer (message thread). */
+    const HostAddresses& getAddresses() const noexcept { return addresses; }
+
     /** This machine's IPv4 addresses (replaceable for tests): the local address announced in
         "IP" is chosen from them again before each connection request while the host is silent,
         at most once a second, since a Wi-Fi reconnect may have brought a new one. */
     std::function<juce::StringArray()> localInterfaces;
 
+    /** The address the kernel's route to the host gives (LocalAddress::routeTo; replaceable for
+        tests): it decides the local address when there is one. */
+    std::function<juce::String (const juce::String& hostAddress)> routeToHost;
+
     /** The connection's state: 0 searching, 1 waiting for a show, 2 a show loaded. */
     int connectionState() const noexcept { return (int) connection.state; }
 
-    /** Now, in whole seconds since 1970 (replaceable so tests need not wait for real seconds). */
-    std::function<juce::int32()> clock = [] { return (juce::int32) std::time (nullptr); };
+    /** Now, in whole seconds of a steady clock (replaceable so tests need not wait for real
+        seconds). Never the wall clock: one stepped back by a time server (as likely as not just
+        as a network comes back) would hold up reconnection for the size of the step, and one
+        stepped forward would say "Connection failed" of a host that answers. */
+    std::function<juce::int32()> clock = [] { return steadySeconds(); };
+
+    /** Whole seconds since some fixed moment (the system's start), never going back. */
+    static juce::int32 steadySeconds();
 
     /** A steady millisecond clock for what the screen shows of the host's answers (its silence,
         a next cue it did not take); a test moves it. */
@@ -149,14 +176,20 @@ private:
     bool isCurrent() const;
 
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
+    void moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses, bool startsOver);
     void handleShowInfo (const juce::ValueTree& record);
-    ClientLink::Foreign judgeForeign (const juce::OSCMessage& message) const;
+    ClientLink::Foreign judgeForeign (const juce::OSCMessage& message);
     void updateIgnoredRecords (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
 
     ClientListener& listener;
     std::atomic<int> pendingRecords { 0 };
     HostProof proof;
+    HostAddresses addresses;
+
+    // Whether the address in use is silent: only then may another address prove to be the
+    // host's (written on the message thread, read on the receiver thread).
+    std::atomic<bool> inUseSilent { true };
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;

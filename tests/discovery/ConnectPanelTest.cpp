@@ -147,40 +147,23 @@ TEST (ConnectPanelHosts, AHostFoundUnderSeveralAddressesIsHeardFromEach)
         EXPECT_EQ (RemoteConnectPanel::sameHostAddresses (hosts, address), expected) << address;
 }
 
-TEST (ConnectPanelHosts, ASilentHostIsLookedForAtTheNextAddressDiscoveryListsForItsService)
+TEST (ConnectPanelHosts, TheAddressesOfAServiceAreItsOwnOnEveryInterfaceOnceEach)
 {
     juce::Array<DiscoveredHost> hosts;
 
-    for (auto [name, address] : { std::pair { "Stage", "10.0.0.1" }, std::pair { "FOH", "10.0.0.3" },
-             std::pair { "Stage", "10.0.0.7" }, std::pair { "Stage", "10.0.1.1" }, std::pair { "Lone", "10.0.0.9" } })
+    for (auto [name, address] :
+        { std::pair { "Stage", "10.0.0.1" }, std::pair { "FOH", "10.0.0.3" }, std::pair { "Stage", "10.0.0.7" },
+            std::pair { "Stage", "10.0.1.1" }, std::pair { "Lone", "10.0.0.9" }, std::pair { "Stage", "10.0.0.1" } })
         hosts.add ({ name, address, 9212 });
 
-    struct Case
-    {
-        const char* service;
-        const char* current;
-        const char* next;
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "Stage", { "10.0.0.1", "10.0.0.7", "10.0.1.1" } },
+        { "Lone", { "10.0.0.9" } },
+        { "Gone", {} },
     };
 
-    const Case cases[] = {
-        { "Stage", "10.0.0.1", "10.0.0.7" },
-        { "Stage", "10.0.1.1", "10.0.0.1" }, // round again
-        { "Stage", "10.0.0.5", "10.0.0.1" }, // the old address is listed no more: a new lease
-        { "Lone", "10.0.0.9", "" },          // listed where it is: nowhere else to look
-        { "Lone", "10.0.0.2", "10.0.0.9" },
-        { "Gone", "10.0.0.4", "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::StringArray all;
-        EXPECT_EQ (RemoteConnectPanel::nextAddressOf (hosts, c.service, c.current, all), c.next) << c.current;
-
-        if (juce::String (c.service) == "Stage")
-        {
-            EXPECT_EQ (all, juce::StringArray ({ "10.0.0.1", "10.0.0.7", "10.0.1.1" }));
-        }
-    }
+    for (auto& [service, expected] : cases)
+        EXPECT_EQ (RemoteConnectPanel::addressesOf (hosts, service), expected) << service;
 }
 
 TEST_F (ConnectPanel, RecentButtonsFoundAtStartUpAreMeasuredWithTheProgramsLookAndFeel)

@@ -51,6 +51,15 @@ TEST (PinOverlay, TheFieldFiltersEveryEditIncludingPastesAndInsertions)
     EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
     EXPECT_TRUE (main.pinOverlay.isVisible());
 
+    // Asked again while the operator types: the next digit adds to what was typed, rather than
+    // replacing a selection of it.
+    editor.setText ("12", false);
+    editor.setCaretPosition (2);
+    main.pinOverlay.showForHost();
+    MessageLoop::runFor (std::chrono::milliseconds (50));
+    editor.insertTextAtCaret ("3");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return editor.getText() == "123"; })) << editor.getText();
+
     main.pinOverlay.setVisible (false);
     main.pinOverlay.showForHost();
     EXPECT_EQ (editor.getText(), "");

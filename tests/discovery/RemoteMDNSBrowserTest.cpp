@@ -231,6 +231,47 @@ TEST (RemoteMDNSBrowserListTest, KeepsOneEntryPerNameAndAddressAndSignalsEveryEv
     EXPECT_TRUE (watcher.allOnMessageThread);
 }
 
+TEST (RemoteMDNSBrowserListTest, AServiceThatGoesFromOneInterfaceStaysListedByTheOther)
+{
+    // A host on two networks (Wi-Fi and a cable, say): one address on each, and one address
+    // that both reach. Interfaces 2 and 3.
+    RemoteMDNSBrowser browser;
+    const auto add = [&browser] (const char* address, juce::uint32 interface) {
+        browser.addHost ({ "Stage", address, RemoteMDNSBrowser::hostPort }, interface);
+    };
+
+    add ("10.211.0.2", 2);
+    add ("10.211.1.2", 3);
+    add ("10.211.9.9", 2);
+    add ("10.211.9.9", 3);
+    browser.addHost ({ "FOH", "10.211.0.8", RemoteMDNSBrowser::hostPort }, 2);
+
+    struct Step
+    {
+        const char* what;
+        juce::uint32 interface;
+        juce::StringArray expected;
+    };
+
+    const Step steps[] = {
+        { "the Wi-Fi's link drops", 2,
+            { "Stage @ 10.211.1.2 : 9212", "Stage @ 10.211.9.9 : 9212", "FOH @ 10.211.0.8 : 9212" } },
+        { "again: nothing more goes", 2,
+            { "Stage @ 10.211.1.2 : 9212", "Stage @ 10.211.9.9 : 9212", "FOH @ 10.211.0.8 : 9212" } },
+        { "the cable's too", 3, { "FOH @ 10.211.0.8 : 9212" } },
+    };
+
+    for (const auto& step : steps)
+    {
+        browser.removeHostsNamed ("Stage", step.interface);
+        EXPECT_EQ (describe (browser.getHosts()), step.expected) << step.what;
+    }
+
+    // Gone from every interface at once.
+    browser.removeHostsNamed ("FOH", RemoteMDNSBrowser::anyInterface);
+    EXPECT_TRUE (browser.getHosts().isEmpty());
+}
+
 TEST (RemoteMDNSBrowserListTest, StopEmptiesTheListSilentlyAndIsHarmlessWhenRepeated)
 {
     RemoteMDNSBrowser browser;

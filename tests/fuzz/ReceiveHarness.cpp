@@ -120,8 +120,8 @@ void ReceiveHarness::startSession()
 
     // The host's announcement, then the show screen with the MIDI tab open, as the status poll
     // and the operator leave them (the tab without its sliding animation).
-    client->handleIncoming (showInfoBytes);
-    client->handleIncoming (hotCueListBytes);
+    client->handleIncoming (showInfoBytes, "127.0.0.1");
+    client->handleIncoming (hotCueListBytes, "127.0.0.1");
     main->connectPanel.setVisible (false);
     show.setVisible (true);
     main->statusLabel.setVisible (false);
@@ -160,7 +160,7 @@ ReceiveHarness::Outcome ReceiveHarness::deliver (const void* data, size_t size)
     const juce::MemoryBlock bytes (message[0].getBlob());
 
     if (! client->stopped.load())
-        client->handleIncoming (bytes);
+        client->handleIncoming (bytes, "127.0.0.1");
 
     return Outcome::delivered;
 }

@@ -50,7 +50,8 @@ TEST (FuzzReceiveSeeds, EachDatagramReachesItsHandler)
         { "marker-loop-state", [&] { return harness.statements().contains ("setCurrentMarkerLoop(0, 2, 1);"); } },
         { "hot-cue-list",
             [&] { return show.hotCuePanel.getHotCues().size() == 7 && show.hotCuePanel.cueButtons.size() == 7; } },
-        { "pong", [&] { return show.header.latencyLabel.getText() != "-- ms"; } },
+        // A pong echoing no ping of this connection's says nothing of the round trip.
+        { "pong", [&] { return show.header.latencyLabel.getText() == "-- ms"; } },
         { "pin-required", [&] { return main.awaitingPin && main.pinOverlay.isVisible(); } },
         { "pin-rejected", [&] { return main.pinOverlay.errorLabel.getText() == "Incorrect PIN. Try again."; } },
         { "host-disconnect", [&] { return main.getClient() == nullptr && main.connectPanel.isVisible(); } },

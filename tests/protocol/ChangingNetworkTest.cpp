@@ -37,6 +37,7 @@ protected:
         client.clock = [this] { return nowSeconds; };
         client.millisecondClock = [this] { return nowMs; };
         client.localInterfaces = [this] { return interfaces; };
+        client.routeToHost = [this] (const juce::String&) { return route; };
         receiveUntil (RCType::ConnectRequest);
     }
 
@@ -96,6 +97,7 @@ protected:
     juce::int32 nowSeconds = 100;
     juce::uint32 nowMs = 100000;
     juce::StringArray interfaces { "127.0.0.1" };
+    juce::String route; // none: the interfaces decide
 };
 
 } // namespace
@@ -184,6 +186,12 @@ TEST_F (ChangingNetwork, TheAnnouncedAddressIsChosenAgainWhileTheHostIsSilent)
     tickAfter (3000);
     EXPECT_EQ (announced (RCType::Hello), "10.77.77.9");
     EXPECT_EQ (announced (RCType::ConnectRequest), "10.77.77.9");
+
+    // Two interfaces on one network: the kernel's route to the host decides, not their order.
+    interfaces = { "192.168.1.7", "192.168.1.9" };
+    route = "192.168.1.9";
+    tickAfter (1000);
+    EXPECT_EQ (announced (RCType::ConnectRequest), "192.168.1.9");
 }
 
 TEST_F (ChangingNetwork, AHostFoundAtAnotherAddressIsAskedThereAndHeardFromThere)

@@ -134,7 +134,7 @@ TEST_F (ClientListenerTest, AClientLetGoReportsNothingMore)
 TEST_F (ClientListenerTest, TheReceiverThreadSleepsUntilADatagramArrivesAndEndsAtOnceWhenStopped)
 {
     const juce::String receiver { "Quentaro recv" };
-    hostSends ({ MessageRecord::build (RCType::Pong, { { "t", "0" } }) }, 1);
+    hostSends ({ MessageRecord::build (RCType::CueState, { { "currentcue", "1" }, { "nextcue", "2" } }) }, 1);
 
     // Left alone for half a second, the thread does not wake (it used to, ten times a second).
     const auto before = wakeUpsOfThread (receiver);
@@ -143,7 +143,7 @@ TEST_F (ClientListenerTest, TheReceiverThreadSleepsUntilADatagramArrivesAndEndsA
     EXPECT_LE (wakeUpsOfThread (receiver) - before, 1);
 
     // One datagram wakes it once.
-    hostSends ({ MessageRecord::build (RCType::Pong, { { "t", "0" } }) }, 1);
+    hostSends ({ MessageRecord::build (RCType::CueState, { { "currentcue", "1" }, { "nextcue", "2" } }) }, 1);
     EXPECT_LE (wakeUpsOfThread (receiver) - before, 3);
 
     remote = nullptr;

@@ -110,7 +110,9 @@ TEST_F (ClientSimulator, AStrangerOnTheNetworkIsNotHeard)
     REQUIRE_PRIVATE_NETWORK();
     start ({ "--refresh-ms", "0" });
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible() && main.show.state.songCount() > 0; }));
+    // The whole of the host's answer: its table, and its marker loop, which comes last.
     ASSERT_TRUE (waitFor ([this] { return statements.joinIntoString ("\n").contains ("native_setTableData("); }));
+    ASSERT_TRUE (waitFor ([this] { return statements.joinIntoString ("\n").contains ("setCurrentMarkerLoop("); }));
     const auto showId = main.show.state.showId;
     const auto songs = main.show.state.songCount();
     const auto showName = main.show.showCard.getValue();

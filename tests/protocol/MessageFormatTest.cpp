@@ -2,6 +2,8 @@
 #include "protocol/LocalAddress.h"
 #include "protocol/MessageRecord.h"
 
+#include "support/TestNetwork.h"
+
 #include <gtest/gtest.h>
 
 TEST (LocalAddress, PrefersTheHostsNetworkThenAnyNonLoopbackAddress)
@@ -30,6 +32,41 @@ TEST (LocalAddress, PrefersTheHostsNetworkThenAnyNonLoopbackAddress)
     for (auto& c : cases)
         EXPECT_EQ (LocalAddress::choose (c.host, c.interfaces), c.expected)
             << c.host << " from " << c.interfaces.joinIntoString (",");
+}
+
+TEST (LocalAddress, TheRouteToTheHostDecidesWhereThereIsOne)
+{
+    struct Case
+    {
+        const char* host;
+        juce::StringArray interfaces;
+        const char* route;
+        const char* expected;
+    };
+
+    // Two interfaces on one /24 (a second Wi-Fi, a USB Ethernet on a network numbered alike),
+    // and a network wider than a /24: only the route knows.
+    const Case cases[] = {
+        { "192.168.1.20", { "192.168.1.7", "192.168.1.9" }, "192.168.1.9", "192.168.1.9" },
+        { "10.0.4.20", { "10.0.9.5", "172.16.0.3" }, "10.0.9.5", "10.0.9.5" },
+        { "192.168.1.20", { "192.168.1.7", "192.168.1.9" }, "", "192.168.1.7" }, // no route: the old rule
+        { "192.168.1.20", { "127.0.0.1", "10.0.0.5" }, "0.0.0.0", "10.0.0.5" },  // not an address
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (LocalAddress::choose (c.host, c.interfaces, c.route), c.expected) << c.host << " via " << c.route;
+}
+
+TEST (LocalAddress, TheRouteIsTheKernelsOrNone)
+{
+    // In the tests' private network only loopback exists.
+    REQUIRE_PRIVATE_NETWORK();
+
+    EXPECT_EQ (LocalAddress::routeTo ("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ (LocalAddress::routeTo ("127.0.0.9"), "127.0.0.1");
+    EXPECT_EQ (LocalAddress::routeTo ("10.99.0.1"), "") << "no route";
+    EXPECT_EQ (LocalAddress::routeTo ("stage.local"), "") << "not an address";
+    EXPECT_EQ (LocalAddress::routeTo ("999.1.1.1"), "");
 }
 
 TEST (LocalAddress, ANetworkIsAnyAddressButLoopbackAndTheUnspecified)

@@ -217,18 +217,34 @@ TEST_F (Handlers, HotCueListReplacesTheCues)
     }
 }
 
-TEST_F (Handlers, PongShowsTheRoundTripWithItsColour)
+TEST_F (Handlers, APongOfThisConnectionsPingShowsTheRoundTripWithItsColour)
 {
+    // The host echoes the stamp of a ping sent when the counter read counterAtPing.
+    const auto pongOfAPingAt = [&] (juce::uint32 counterAtPing)
+    {
+        client()->lastPingTime = counterAtPing;
+        client()->sendPing();
+        const auto ping = host.receiveRecord (2000);
+        return MessageRecord::build (RCType::Pong, { { "t", MessageRecord::text (ping, "t") } });
+    };
+
     const auto counter = juce::Time::getMillisecondCounter();
+    const auto latency = [&] { return main.show.header.latencyLabel.getText(); };
+    const auto colour = [&] { return main.show.header.latencyLabel.findColour (juce::Label::textColourId); };
 
-    receive (RCType::Pong, { { "t", juce::String (counter + 100000) } });
-    EXPECT_EQ (main.show.header.latencyLabel.getText(), "0 ms");
-    EXPECT_EQ (main.show.header.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xff22c55e));
+    receive (pongOfAPingAt (counter + 100000));
+    EXPECT_EQ (latency(), "0 ms");
+    EXPECT_EQ (colour(), juce::Colour (0xff22c55e));
 
-    receive (RCType::Pong, { { "t", juce::String (counter - 5000) } });
-    EXPECT_TRUE (main.show.header.latencyLabel.getText().endsWith (" ms"));
-    EXPECT_GE (main.show.header.latencyLabel.getText().getIntValue(), 5000);
-    EXPECT_EQ (main.show.header.latencyLabel.findColour (juce::Label::textColourId), juce::Colour (0xffef4444));
+    receive (pongOfAPingAt (counter - 5000));
+    EXPECT_GE (latency().getIntValue(), 5000);
+    EXPECT_TRUE (latency().endsWith (" ms"));
+    EXPECT_EQ (colour(), juce::Colour (0xffef4444));
+
+    // A pong echoing no ping of this connection's (made up, or a stranger's) says nothing.
+    main.show.setLatency (-1);
+    receive (RCType::Pong, { { "t", juce::String (counter) } });
+    EXPECT_EQ (latency(), "-- ms");
 }
 
 TEST_F (Handlers, EveryCommandCarriesTheAddressLast)

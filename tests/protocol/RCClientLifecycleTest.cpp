@@ -60,7 +60,7 @@ TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
 
 TEST_F (Lifecycle, StatesDecideHowOftenConnectionRequestsGoOut)
 {
-    receive (RCType::Pong, { { "t", "0" } }); // alive for three seconds
+    receive (RCType::HotCueList, { { "Size", "0" } }); // from the address in use: alive for three seconds
     drain();
 
     struct Case

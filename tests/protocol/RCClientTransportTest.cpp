@@ -140,9 +140,9 @@ TEST_F (RCClientReceive, NothingIsHandledOnceTheTearDownHasBegun)
     client()->stopped = true;
 
     // Neither on the receiver thread ...
-    client()->oscMessageReceived (envelope (hotCueSentinel()));
+    client()->oscMessageReceived (envelope (hotCueSentinel()), "127.0.0.1");
     // ... nor on the message thread.
-    client()->handleIncoming (hotCueSentinel());
+    client()->handleIncoming (hotCueSentinel(), client()->getHostAddress());
 
     MessageLoop::runFor (std::chrono::milliseconds (50));
     EXPECT_FALSE (sentinelArrived());
@@ -159,8 +159,10 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
 
     // While the main component holds the client, what arrives is handled.
     std::thread first (
-        [&] {
-            main.getClient()->oscMessageReceived (envelope (recordBytes (RCType::CueState, { { "currentcue", "3" } })));
+        [&]
+        {
+            main.getClient()->oscMessageReceived (envelope (recordBytes (RCType::CueState, { { "currentcue", "3" } })),
+                "127.0.0.1");
         });
     first.join();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return main.show.state.currentCue == 3; }));
@@ -170,8 +172,9 @@ TEST (RCClientLifetime, QueuedRecordsKeepAReleasedClientAliveButAreNotHandled)
         [&]
         {
             auto client = watch.lock();
-            client->oscMessageReceived (envelope (recordBytes (RCType::CueState, { { "currentcue", "7" } })));
-            client->oscMessageReceived (envelope (hotCueSentinel()));
+            client->oscMessageReceived (envelope (recordBytes (RCType::CueState, { { "currentcue", "7" } })),
+                "127.0.0.1");
+            client->oscMessageReceived (envelope (hotCueSentinel()), "127.0.0.1");
         });
     receiver.join();
 
@@ -257,10 +260,10 @@ TEST (RCClientFlood, RecordsBeyondThePendingLimitAreDroppedOnArrival)
     main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     auto client = main.remote->client;
     int handled = 0;
-    client->clock = [&handled]
+    client->millisecondClock = [&handled]
     {
         ++handled;
-        return (juce::int32) 1000;
+        return (juce::uint32) 1000;
     };
 
     // The receiver thread outruns a busy message thread by far.
@@ -268,7 +271,7 @@ TEST (RCClientFlood, RecordsBeyondThePendingLimitAreDroppedOnArrival)
         [&]
         {
             for (int i = 0; i < 5000; ++i)
-                client->oscMessageReceived (envelope (recordBytes (RCType::Pong, { { "t", "1" } })));
+                client->oscMessageReceived (envelope (recordBytes (RCType::Pong, { { "t", "1" } })), "127.0.0.1");
         });
     receiver.join();
 
@@ -277,7 +280,10 @@ TEST (RCClientFlood, RecordsBeyondThePendingLimitAreDroppedOnArrival)
     EXPECT_EQ (handled, RCClient::maxPendingRecords);
 
     // Once drained, records are taken again.
-    std::thread later ([&] { client->oscMessageReceived (envelope (recordBytes (RCType::Pong, { { "t", "1" } }))); });
+    std::thread later (
+        [&] {
+            client->oscMessageReceived (envelope (recordBytes (RCType::Pong, { { "t", "1" } })), "127.0.0.1");
+        });
     later.join();
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return handled == RCClient::maxPendingRecords + 1; }));
 }

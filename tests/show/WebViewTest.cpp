@@ -114,8 +114,10 @@ TEST (WebView, HostTextsNeverRunAsScriptAndWellFormedOnesStillWork)
     main.remote->client = std::make_shared<RCClient> (main.hostEvents);
     auto& client = *main.remote->client;
     ASSERT_NE (main.show.getWebBrowser(), nullptr);
-    auto receive = [&client] (RCType type, std::initializer_list<MessageRecord::Property> properties)
-    { client.handleIncoming (MessageRecord::toBytes (MessageRecord::build (type, properties))); };
+    auto receive = [&client] (RCType type, std::initializer_list<MessageRecord::Property> properties) {
+        client.handleIncoming (MessageRecord::toBytes (MessageRecord::build (type, properties)),
+            client.getHostAddress());
+    };
 
     // Song names that try every way out of a string, a statement and the markup.
     const juce::StringArray names {

@@ -62,8 +62,11 @@ protected:
         return types;
     }
 
-    /** Hands a record to the client as if it had come from the host. */
-    void receive (const juce::ValueTree& record) { client()->handleIncoming (MessageRecord::toBytes (record)); }
+    /** Hands a record to the client as if it had come from the host's address in use. */
+    void receive (const juce::ValueTree& record)
+    {
+        client()->handleIncoming (MessageRecord::toBytes (record), client()->getHostAddress());
+    }
 
     void receive (RCType type, std::initializer_list<MessageRecord::Property> properties = {})
     {
