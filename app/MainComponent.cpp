@@ -394,18 +394,6 @@ void MainComponent::submitRemotePin (const juce::String& pin)
     if (client == nullptr)
         return;
 
-    client->sendRecord (MessageRecord::build (RCType::SubmitPin,
-        { { MessageRecord::ip, client->localAddress }, { "Pin", pin.trim() } }));
-
+    client->submitPin (pin.trim());
     setRemoteStatus (ConnectionStatus::verifyingPin);
-
-    juce::Timer::callAfterDelay (150,
-        [safeThis = juce::WeakReference<MainComponent> (this)]
-        {
-            if (safeThis == nullptr)
-                return;
-
-            if (auto* c = safeThis->getClient())
-                c->sendConnectRequest();
-        });
 }

@@ -114,15 +114,23 @@ private:
 
             if (! fromHost)
             {
-                const auto verdict = link.judgeForeign (*message);
+                const auto judgement = link.judgeForeign (*message);
+                const auto nowMs = juce::Time::getMillisecondCounter();
 
-                if (verdict == Foreign::unproven)
+                if (judgement.verdict == Foreign::unproven)
+                {
                     link.noteIgnoredRecord (senderAddress);
+                    link.hold (senderAddress, judgement.kind, *message, nowMs);
+                }
 
-                if (verdict != Foreign::provesHost)
+                if (judgement.verdict != Foreign::provesHost)
                     continue;
 
                 link.acceptProvenSource (senderAddress);
+
+                // What the address said before it proved itself, then the proof itself.
+                for (const auto& held : link.takeHeld (senderAddress, nowMs))
+                    link.onMessage (held, senderAddress);
             }
 
             link.onMessage (*message, senderAddress);
@@ -278,6 +286,54 @@ juce::StringArray ClientLink::getProvenSources() const
 {
     const juce::ScopedLock lock (sourcesLock);
     return provenSources;
+}
+
+void ClientLink::hold (const juce::String& source, int kind, const juce::OSCMessage& message, juce::uint32 nowMs)
+{
+    // Differences of the unsigned clock stay right across its wrap.
+    heldRecords.erase (std::remove_if (heldRecords.begin(), heldRecords.end(),
+                           [&] (const HeldRecord& held) {
+                               return nowMs - held.receivedMs >= heldForMs
+                                   || (held.source == source && held.kind == kind);
+                           }),
+        heldRecords.end());
+
+    juce::StringArray sources;
+    size_t kindsOfSource = 0;
+
+    for (const auto& held : heldRecords)
+    {
+        sources.addIfNotAlreadyThere (held.source);
+        kindsOfSource += held.source == source ? 1 : 0;
+    }
+
+    // A flood from many addresses, or of many kinds, holds little: the oldest go first.
+    if (kindsOfSource >= maxHeldKinds)
+        return;
+
+    if (! sources.contains (source) && (size_t) sources.size() >= maxHeldAddresses)
+    {
+        const auto oldest = heldRecords.front().source;
+        heldRecords.erase (std::remove_if (heldRecords.begin(), heldRecords.end(),
+                               [&] (const HeldRecord& held) { return held.source == oldest; }),
+            heldRecords.end());
+    }
+
+    heldRecords.push_back ({ source, kind, message, nowMs });
+}
+
+std::vector<juce::OSCMessage> ClientLink::takeHeld (const juce::String& source, juce::uint32 nowMs)
+{
+    std::vector<juce::OSCMessage> messages;
+
+    for (const auto& held : heldRecords)
+        if (held.source == source && nowMs - held.receivedMs < heldForMs)
+            messages.push_back (held.message);
+
+    heldRecords.erase (std::remove_if (heldRecords.begin(), heldRecords.end(),
+                           [&] (const HeldRecord& held) { return held.source == source; }),
+        heldRecords.end());
+    return messages;
 }
 
 void ClientLink::noteIgnoredRecord (const juce::String& address)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /**
     A client's datagrams in and out: the receiving socket with its thread, the sending socket
@@ -31,8 +32,23 @@ public:
         provesHost  // an answer only the host could give: from now on the address is the host's
     };
 
+    /** What the judge says of a message from an address that is not the host's, and which kind
+        of record it is (the "RCType"), so that the latest of each kind can be held. */
+    struct Judgement
+    {
+        Foreign verdict = Foreign::notARecord;
+        int kind = 0;
+    };
+
     /** Receiver thread: judges a checked, decoded message from an address that is not the host's. */
-    using ForeignJudge = std::function<Foreign (const juce::OSCMessage&)>;
+    using ForeignJudge = std::function<Judgement (const juce::OSCMessage&)>;
+
+    /** Records from an address that has not proved to be the host's are held (the latest of each
+        kind, from a few addresses at most) for this long: when the address proves to be the
+        host's in that time, they are delivered, so that a host that says each thing once and
+        answers from another of its addresses is not lost. */
+    static constexpr juce::uint32 heldForMs = 3000;
+    static constexpr size_t maxHeldAddresses = 4, maxHeldKinds = 24;
 
     /** Without a judge, datagrams from anywhere but the host are dropped unread. */
     explicit ClientLink (MessageCallback onMessage, ForeignJudge judgeForeign = {});
@@ -94,6 +110,18 @@ private:
     void hostResolved (const juce::String& address, int port);
     void setHostAddress (const juce::String& newAddress);
 
+    /** Receiver thread: the records held for an address. */
+    struct HeldRecord
+    {
+        juce::String source;
+        int kind = 0;
+        juce::OSCMessage message { juce::OSCAddressPattern ("/") };
+        juce::uint32 receivedMs = 0;
+    };
+
+    void hold (const juce::String& source, int kind, const juce::OSCMessage& message, juce::uint32 nowMs);
+    std::vector<juce::OSCMessage> takeHeld (const juce::String& source, juce::uint32 nowMs);
+
     void updateAcceptedSources();
     void acceptProvenSource (const juce::String& address);
     void noteIgnoredRecord (const juce::String& address);
@@ -113,6 +141,7 @@ private:
     mutable juce::CriticalSection sourcesLock;
     juce::StringArray acceptedSources, provenSources;
     IgnoredRecords ignored;
+    std::vector<HeldRecord> heldRecords; // receiver thread only, in the order they came
 
     // Last, so that it goes first: its thread stops before anything it reaches goes.
     std::unique_ptr<Receiver> receiver;

@@ -170,6 +170,19 @@ void RCClient::sendPing()
     send (RCType::Ping, { { "t", juce::String (proof.nextPingStamp (lastPingTime, link.getHostAddress())) } });
 }
 
+void RCClient::submitPin (const juce::String& pin)
+{
+    submittedPin = pin;
+    sendRecord (MessageRecord::build (RCType::SubmitPin, { { MessageRecord::ip, localAddress }, { "Pin", pin } }));
+
+    juce::Timer::callAfterDelay (pinRequestDelayMs,
+        [weakSelf = weak_from_this()]
+        {
+            if (auto self = weakSelf.lock(); self != nullptr && ! self->stopped.load() && self->isCurrent())
+                self->sendConnectRequest();
+        });
+}
+
 //==============================================================================
 void RCClient::timerCallback()
 {
@@ -300,23 +313,24 @@ void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray&
     sendConnectRequest();
 }
 
-ClientLink::Foreign RCClient::judgeForeign (const juce::OSCMessage& message)
+ClientLink::Judgement RCClient::judgeForeign (const juce::OSCMessage& message)
 {
     // Receiver thread. Read here rather than on the message thread: a flood of strangers'
     // datagrams costs this thread alone, and the proof cannot queue up behind it.
     if (stopped.load() || ! accepts (message))
-        return ClientLink::Foreign::notARecord;
+        return {};
 
     const auto& blob = message[0].getBlob();
     const auto record = MessageRecord::fromBytes (blob.getData(), blob.getSize());
 
     if (! record.isValid())
-        return ClientLink::Foreign::notARecord;
+        return {};
 
     // Another address proves to be the host's only while the one in use is silent, and each
     // stamp proves one address: a stamp heard on the way cannot be replayed to prove another.
-    return inUseSilent.load() && proof.proves (record) ? ClientLink::Foreign::provesHost
-                                                       : ClientLink::Foreign::unproven;
+    const auto proves = inUseSilent.load() && proof.proves (record);
+    return { proves ? ClientLink::Foreign::provesHost : ClientLink::Foreign::unproven,
+        MessageRecord::integer (record, MessageRecord::rcType) };
 }
 
 //==============================================================================
@@ -394,11 +408,31 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::Strin
     {
         case (int) RCType::PinRequired:
             connection.pinRequested (clock());
+
+            // Asked again after it took a PIN: that one goes again, once, without the card.
+            if (acceptedPin.isNotEmpty() && ! pinSentAgain)
+            {
+                pinSentAgain = true;
+                submitPin (acceptedPin);
+                return;
+            }
+
+            if (pinSentAgain)
+                return; // its answer to the PIN sent again is awaited
+
             listener.pinRequired();
             return;
 
         case (int) RCType::PinRejected:
             connection.pinRejected (clock());
+
+            // The PIN it took before is refused now: the operator is asked after all.
+            if (std::exchange (pinSentAgain, false))
+            {
+                acceptedPin.clear();
+                listener.pinRequired();
+            }
+
             listener.pinRejected();
             return;
 
@@ -437,6 +471,12 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::Strin
 
 void RCClient::handleShowInfo (const juce::ValueTree& record)
 {
+    // The host is past its PIN request: the PIN sent last (if any) was taken.
+    if (submittedPin.isNotEmpty())
+        acceptedPin = submittedPin;
+
+    pinSentAgain = false;
+
     const auto info = HostMessages::readShowInfo (record);
     connection.hostAnnounced();
     listener.hostAnnounced (info);

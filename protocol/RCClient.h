@@ -80,6 +80,14 @@ public:
     void sendNextCue (int index);
     void sendPing();
 
+    /** Sends a PIN (RCType 15) and, pinRequestDelayMs later, a connection request. A PIN the
+        host accepted (it announced its show after it) is sent again once by itself when the
+        host asks again in this connection (a host that pairs by address asks after an address
+        change); only when it rejects that is the operator asked (pinRequired, pinRejected). */
+    void submitPin (const juce::String& pin);
+
+    static constexpr int pinRequestDelayMs = 150;
+
     //==============================================================================
     /** Message thread: parses one record that came from the given address and dispatches it
         by "RCType". Only a record from the address in use, or a pong echoing a ping that went
@@ -178,7 +186,7 @@ private:
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
     void moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses, bool startsOver);
     void handleShowInfo (const juce::ValueTree& record);
-    ClientLink::Foreign judgeForeign (const juce::OSCMessage& message);
+    ClientLink::Judgement judgeForeign (const juce::OSCMessage& message);
     void updateIgnoredRecords (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
 
@@ -190,6 +198,9 @@ private:
     // Whether the address in use is silent: only then may another address prove to be the
     // host's (written on the message thread, read on the receiver thread).
     std::atomic<bool> inUseSilent { true };
+
+    juce::String submittedPin, acceptedPin;
+    bool pinSentAgain = false; // the accepted PIN went again by itself; its answer is awaited
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;

@@ -158,3 +158,55 @@ TEST_F (HostSaysOnce, ANextCueTheHostNeverConfirmsIsNotTakenEvenBeforeItNamedOne
     EXPECT_EQ (main.show.nextCueCard.getValue(), main.show.state.cueText (main.show.state.nextCue));
     EXPECT_GE (main.show.state.nextCue, 0);
 }
+
+TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
+{
+    const auto pinsSent = [&]
+    {
+        juce::StringArray pins;
+
+        for (auto& record : drain())
+            if (MessageRecord::integer (record, "RCType") == (int) RCType::SubmitPin)
+                pins.add (MessageRecord::text (record, "Pin"));
+
+        return pins;
+    };
+
+    // The first time, the operator types it.
+    receive (MessageRecord::build (RCType::PinRequired));
+    EXPECT_TRUE (main.pinOverlay.isVisible());
+    main.submitRemotePin ("4321");
+    EXPECT_EQ (pinsSent(), juce::StringArray ("4321"));
+    receive (showInfo (7, songs));
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+
+    // The host asks again (it pairs by address, and the remote's changed): the PIN goes again,
+    // then a connection request, and the card never shows.
+    receive (MessageRecord::build (RCType::PinRequired));
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+    EXPECT_EQ (pinsSent(), juce::StringArray ("4321"));
+    ASSERT_TRUE (MessageLoop::runUntil (
+        [&]
+        {
+            auto record = host.receiveRecord (0);
+            return record.isValid() && MessageRecord::integer (record, "RCType") == (int) RCType::ConnectRequest;
+        }));
+    receive (showInfo (7, songs));
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+
+    // Once more after it took it again; this time the host refuses it (its PIN was changed):
+    // now the operator is asked, and told why.
+    receive (MessageRecord::build (RCType::PinRequired));
+    EXPECT_EQ (pinsSent(), juce::StringArray ("4321"));
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+    receive (MessageRecord::build (RCType::PinRejected));
+    EXPECT_TRUE (main.pinOverlay.isVisible());
+    EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
+
+    // What the operator types then is the one sent again next time.
+    main.submitRemotePin ("8765");
+    receive (showInfo (7, songs));
+    receive (MessageRecord::build (RCType::PinRequired));
+    EXPECT_TRUE (pinsSent().contains ("8765"));
+    EXPECT_FALSE (main.pinOverlay.isVisible());
+}

@@ -208,3 +208,33 @@ TEST_F (ChangingNetwork, AHostFoundAtAnotherAddressIsAskedThereAndHeardFromThere
     StrangerSocket oldAddress ("127.0.0.1");
     EXPECT_FALSE (cueStateHeard (oldAddress));
 }
+
+TEST_F (ChangingNetwork, WhatTheOtherAddressSaidBeforeItsProofIsDeliveredOnceAndALaterReplayProvesNothing)
+{
+    StrangerSocket secondAddress ("127.0.0.2"), eavesdropper ("127.0.0.5");
+
+    // A host that says its table once, from its other address, before any pong: held.
+    const auto before = listener.reports.size();
+    ASSERT_TRUE (secondAddress.send (MessageRecord::build (RCType::CueTable,
+        { { "json", "[{\"cue\": 0}]" }, { "currentcue", "0" }, { "nextcue", "1" } })));
+    ASSERT_TRUE (secondAddress.send (MessageRecord::build (RCType::CueState, { { "currentcue", "3" } })));
+    ASSERT_TRUE (secondAddress.send (MessageRecord::build (RCType::CueState, { { "currentcue", "4" } })));
+    MessageLoop::runFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (listener.reports.size(), before) << "nothing heard before the proof";
+
+    // Its pong proves it: the table and the latest cue state arrive, then the pong's own news.
+    const auto stamp = pingStamp();
+    const auto pong = MessageRecord::build (RCType::Pong, { { "t", stamp } });
+    ASSERT_TRUE (secondAddress.send (pong));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return contains (listener.reports, "table [{\"cue\": 0}]", before); }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return contains (listener.reports, "cues 4 0", before); }));
+    EXPECT_FALSE (contains (listener.reports, "cues 3 0", before)) << "only the latest of a kind";
+
+    // Someone who heard that pong replays it from elsewhere once the host is silent again: the
+    // stamp has proved its address already.
+    tickAfter (4000);
+    ASSERT_TRUE (client().isHostSilent());
+    ASSERT_TRUE (eavesdropper.send (pong));
+    EXPECT_FALSE (cueStateHeard (eavesdropper));
+    EXPECT_FALSE (client().getProvenSources().contains ("127.0.0.5"));
+}
