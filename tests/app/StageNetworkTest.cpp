@@ -302,3 +302,105 @@ TEST_F (StageNetworkTalkingHost, TheStatusNamesTheAddressWhoseRecordsAreIgnored)
     EXPECT_TRUE (eventually ([&] { return sameImage (shot (statusLine), plain); }, 6s));
     saveScreenshot ("stage-ignored-records-gone");
 }
+
+/** The host has two addresses, 10.211.0.2 and 10.211.0.3, and discovery lists both for its
+    service (as DNS-SD goes on listing an address that went, for as long as the service lives). */
+class StageNetworkListedTwice : public StageNetwork
+{
+protected:
+    void SetUp() override
+    {
+        // Either address may go while the other stays (by default the kernel takes a network's
+        // other addresses with its first one).
+        ASSERT_TRUE (run ({ "ip", "netns", "exec", "host", "sysctl", "-q", "-w",
+            "net.ipv4.conf." + hostInterface + ".promote_secondaries=1" }));
+        ASSERT_TRUE (ip ("-n host addr add 10.211.0.3/24 dev " + hostInterface));
+        StageNetwork::SetUp();
+    }
+
+    void TearDown() override
+    {
+        service = nullptr;
+        records.clear();
+        StageNetwork::TearDown(); // which leaves the host 10.211.0.2 alone
+    }
+
+    /** Waits until the recent addresses name an address first: where the host answered after
+        a move. Returns the seconds it took from the change, or -1. */
+    double movedTo (const juce::String& address, Clock::time_point change, std::chrono::seconds within)
+    {
+        return eventually ([&] { return recentAddress() == address; }, within) ? secondsSince (change) : -1.0;
+    }
+
+    /** The address connected to: the first of the recent addresses. */
+    juce::String recentAddress()
+    {
+        const auto recent = home.getFile().getChildFile (".config/Application Support/QUENTARO/RecentIPs.txt");
+        return juce::StringArray::fromLines (recent.loadFileAsString())[0].trim();
+    }
+
+    std::vector<std::unique_ptr<AvahiPublisher>> records;
+    std::unique_ptr<AvahiPublisher> service;
+};
+
+TEST_F (StageNetworkListedTwice, TheAddressInUseIsKeptThroughADropAndLeftOnlyForOneThatAnswers)
+{
+    ASSERT_TRUE (AvahiPublisher::isDaemonAvailable());
+
+    for (auto* address : { "10.211.0.2", "10.211.0.3" })
+    {
+        records.push_back (AvahiPublisher::address ("stage-host.local", address));
+        ASSERT_TRUE (records.back()->waitUntilEstablished());
+    }
+
+    service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
+    ASSERT_TRUE (service->waitUntilEstablished());
+
+    const auto list = connectLayout.list + connectPanelArea.getPosition();
+    ASSERT_TRUE (eventually (
+        [&] {
+            return clickAt ({ list.getRight() - 50, list.getY() + 26 })
+                && simulatorReceived (RCType::ConnectRequest, 1s);
+        },
+        15s))
+        << "the host is listed and connected to";
+    ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+    const auto first = recentAddress();
+    const auto second = first == "10.211.0.2" ? juce::String ("10.211.0.3") : juce::String ("10.211.0.2");
+    ASSERT_TRUE (first == "10.211.0.2" || first == "10.211.0.3") << first;
+
+    while (simulator->readLine (100ms).has_value())
+    {}
+
+    // A two-second drop of the address in use: it is kept (the recent addresses would name
+    // another one the host answered at).
+    ASSERT_TRUE (ip ("-n host addr del " + first + "/24 dev " + hostInterface));
+    std::this_thread::sleep_for (2s);
+    ASSERT_TRUE (ip ("-n host addr add " + first + "/24 dev " + hostInterface));
+    EXPECT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+    EXPECT_TRUE (throughout ([&] { return recentAddress() == first; }, 6s)) << "a 2 s drop keeps the address";
+
+    // The address in use goes for good: after five silent seconds, the other one.
+    ASSERT_TRUE (ip ("-n host addr del " + first + "/24 dev " + hostInterface));
+    const auto gone = Clock::now();
+    const auto moved = movedTo (second, gone, 15s);
+    std::cout << "[ stage    ] address in use " << first << " gone, the host answered at " << second << " "
+              << juce::String (moved, 1) << " s after the change (a move waits for 5 s of silence)" << std::endl;
+    EXPECT_GE (moved, 4.5) << "moved, and not before five seconds of silence";
+    EXPECT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+    expectTheHostFollowsTheKeys();
+
+    // The old address answers again while the new one is dead: commands follow the one that
+    // answers, and "Connected" is its.
+    ASSERT_TRUE (ip ("-n host addr add " + first + "/24 dev " + hostInterface));
+    ASSERT_TRUE (ip ("-n host addr del " + second + "/24 dev " + hostInterface));
+    const auto swapped = Clock::now();
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown(); }, 5s)) << "the dead address is not \"Connected\"";
+    const auto back = movedTo (first, swapped, 15s);
+    std::cout << "[ stage    ] the old address back, the new one dead: the host answered at " << first << " "
+              << juce::String (back, 1) << " s after the change" << std::endl;
+    EXPECT_GE (back, 4.5);
+    EXPECT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+    saveScreenshot ("stage-listed-twice");
+    expectTheHostFollowsTheKeys();
+}
