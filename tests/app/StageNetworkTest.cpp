@@ -325,6 +325,31 @@ protected:
         StageNetwork::TearDown(); // which leaves the host 10.211.0.2 alone
     }
 
+    /** Publishes the host's two addresses and its service, and connects to the first row of
+        the host list; returns once the host has been asked. */
+    void connectFromTheList()
+    {
+        ASSERT_TRUE (AvahiPublisher::isDaemonAvailable());
+
+        for (auto* address : { "10.211.0.2", "10.211.0.3" })
+        {
+            records.push_back (AvahiPublisher::address ("stage-host.local", address));
+            ASSERT_TRUE (records.back()->waitUntilEstablished());
+        }
+
+        service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
+        ASSERT_TRUE (service->waitUntilEstablished());
+
+        const auto list = connectLayout.list + connectPanelArea.getPosition();
+        ASSERT_TRUE (eventually (
+            [&] {
+                return clickAt ({ list.getRight() - 50, list.getY() + 26 })
+                    && simulatorReceived (RCType::ConnectRequest, 1s);
+            },
+            15s))
+            << "the host is listed and connected to";
+    }
+
     /** Waits until the recent addresses name an address first: where the host answered after
         a move. Returns the seconds it took from the change, or -1. */
     double movedTo (const juce::String& address, Clock::time_point change, std::chrono::seconds within)
@@ -345,25 +370,7 @@ protected:
 
 TEST_F (StageNetworkListedTwice, TheAddressInUseIsKeptThroughADropAndLeftOnlyForOneThatAnswers)
 {
-    ASSERT_TRUE (AvahiPublisher::isDaemonAvailable());
-
-    for (auto* address : { "10.211.0.2", "10.211.0.3" })
-    {
-        records.push_back (AvahiPublisher::address ("stage-host.local", address));
-        ASSERT_TRUE (records.back()->waitUntilEstablished());
-    }
-
-    service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
-    ASSERT_TRUE (service->waitUntilEstablished());
-
-    const auto list = connectLayout.list + connectPanelArea.getPosition();
-    ASSERT_TRUE (eventually (
-        [&] {
-            return clickAt ({ list.getRight() - 50, list.getY() + 26 })
-                && simulatorReceived (RCType::ConnectRequest, 1s);
-        },
-        15s))
-        << "the host is listed and connected to";
+    connectFromTheList();
     ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
     const auto first = recentAddress();
     const auto second = first == "10.211.0.2" ? juce::String ("10.211.0.3") : juce::String ("10.211.0.2");
@@ -402,5 +409,49 @@ TEST_F (StageNetworkListedTwice, TheAddressInUseIsKeptThroughADropAndLeftOnlyFor
     EXPECT_GE (back, 4.5);
     EXPECT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
     saveScreenshot ("stage-listed-twice");
+    expectTheHostFollowsTheKeys();
+}
+
+/** The same host, asking for a PIN; it pairs by the remote's address. */
+class StageNetworkListedTwiceWithPin : public StageNetworkListedTwice
+{
+protected:
+    void SetUp() override
+    {
+        simulatorOptions = { "--pin", "1234" };
+        StageNetworkListedTwice::SetUp();
+    }
+};
+
+TEST_F (StageNetworkListedTwiceWithPin, APinTypedDuringASilenceIsKeptAndSentAgainByItselfAfterAnAddressChange)
+{
+    connectFromTheList();
+    ASSERT_TRUE (eventually ([&] { return pinCardShown(); }, 5s)) << "the PIN card";
+
+    // The operator types two digits, then looks away for longer than a move would wait: no
+    // hello, no request, no move, and the digits stay.
+    while (simulator->readLine (100ms).has_value())
+    {}
+
+    ASSERT_TRUE (XScreen::typeText ("12"));
+    EXPECT_FALSE (simulator->waitForLineContaining ("\"RCType\": 0,", 7s).has_value()) << "no hello";
+    ASSERT_TRUE (XScreen::typeText ("34"));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+    const auto pin = simulator->waitForLineContaining ("\"RCType\": 15,", 5s);
+    ASSERT_TRUE (pin.has_value());
+    EXPECT_TRUE (pin->contains ("\"Pin\": \"1234\"")) << *pin;
+    EXPECT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
+
+    // A Wi-Fi reconnect with a new lease: the host, which paired the old address, asks again.
+    // The PIN goes again by itself; the card never shows.
+    ASSERT_TRUE (ip ("addr del 10.211.0.1/24 dev " + remoteInterface));
+    std::this_thread::sleep_for (1s);
+    ASSERT_TRUE (ip ("addr add 10.211.0.5/24 dev " + remoteInterface));
+    const auto change = Clock::now();
+
+    expectReceived ("\"IP\": \"10.211.0.5\", \"Pin\": \"1234\"", "own address changed under a PIN", change, 10s);
+    EXPECT_TRUE (throughout ([&] { return ! pinCardShown(); }, 3s)) << "no PIN card";
+    expectConnectedAgain ("own address 10.211.0.1 -> 10.211.0.5 with a host that pairs by address", change, 10s);
+    saveScreenshot ("stage-pin-sent-again");
     expectTheHostFollowsTheKeys();
 }
