@@ -5,23 +5,6 @@
 
 namespace
 {
-juce::ValueTree showInfo (int showId, juce::StringArray names)
-{
-    auto record = MessageRecord::build (RCType::ShowInfo,
-        { { "HostName", "Stage Mac" }, { "ShowID", juce::String (showId) }, { "ShowName", "Gala" },
-            { "Size", juce::String (names.size()) } });
-
-    for (int i = 0; i < names.size(); ++i)
-    {
-        juce::ValueTree row ("S" + juce::String (i));
-        row.setProperty ("SID", 100 + i, nullptr);
-        row.setProperty ("SN", names[i], nullptr);
-        record.appendChild (row, nullptr);
-    }
-
-    return record;
-}
-
 juce::ValueTree cueState (int current, int next)
 {
     return MessageRecord::build (RCType::CueState,
@@ -97,14 +80,14 @@ TEST_F (HostSaysOnce, ItsStateIsShownWithTheShowScreenWhateverCameFirst)
 
     const Case cases[] = {
         { "the show first, its state after",
-            { showInfo (7, songs), cueState (2, 3), transport (42), hotCues ({ "Smoke", "Confetti" }),
+            { showInfo (songs, 7), cueState (2, 3), transport (42), hotCues ({ "Smoke", "Confetti" }),
                 markerLoop (2, 1) } },
         { "its state first, the show after",
             { cueState (2, 3), transport (42), hotCues ({ "Smoke", "Confetti" }), markerLoop (2, 1),
-                showInfo (7, songs) } },
+                showInfo (songs, 7) } },
         { "the latest of each kind counts",
             { cueState (0, 1), transport (5), hotCues ({ "Old" }), cueState (2, 3), transport (42),
-                hotCues ({ "Smoke", "Confetti" }), markerLoop (2, 1), showInfo (7, songs) } },
+                hotCues ({ "Smoke", "Confetti" }), markerLoop (2, 1), showInfo (songs, 7) } },
     };
 
     for (const auto& c : cases)
@@ -134,7 +117,7 @@ TEST_F (HostSaysOnce, WhatAConnectionHeldIsForgottenWithIt)
     main.disconnectRemote();
     main.connectToHost ("127.0.0.1", "Stage");
     client()->stopTimer();
-    receive (showInfo (8, songs));
+    receive (showInfo (songs, 8));
 
     EXPECT_TRUE (main.show.isVisible());
     EXPECT_EQ (main.show.nowPlayingCard.getValue(), "-");
@@ -145,7 +128,7 @@ TEST_F (HostSaysOnce, ANextCueTheHostNeverConfirmsIsNotTakenEvenBeforeItNamedOne
 {
     juce::uint32 nowMs = 10000;
     client()->millisecondClock = [&] { return nowMs; };
-    receive (showInfo (9, songs));
+    receive (showInfo (songs, 9));
 
     // No cue state at all: the choice goes out, is not confirmed within a second, and stays on
     // the card (there is no cue of the host's to go back to).
@@ -177,7 +160,7 @@ TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
     EXPECT_TRUE (main.pinOverlay.isVisible());
     main.submitRemotePin ("4321");
     EXPECT_EQ (pinsSent(), juce::StringArray ("4321"));
-    receive (showInfo (7, songs));
+    receive (showInfo (songs, 7));
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
     // The host asks again (it pairs by address, and the remote's changed): the PIN goes again,
@@ -191,7 +174,7 @@ TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
             auto record = host.receiveRecord (0);
             return record.isValid() && MessageRecord::integer (record, "RCType") == (int) RCType::ConnectRequest;
         }));
-    receive (showInfo (7, songs));
+    receive (showInfo (songs, 7));
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
     // Once more after it took it again; this time the host refuses it (its PIN was changed):
@@ -205,7 +188,7 @@ TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
 
     // What the operator types then is the one sent again next time.
     main.submitRemotePin ("8765");
-    receive (showInfo (7, songs));
+    receive (showInfo (songs, 7));
     receive (MessageRecord::build (RCType::PinRequired));
     EXPECT_TRUE (pinsSent().contains ("8765"));
     EXPECT_FALSE (main.pinOverlay.isVisible());

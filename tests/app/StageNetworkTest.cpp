@@ -123,6 +123,20 @@ protected:
                   << juce::String (secondsSince (change), 1) << " s after the change" << std::endl;
     }
 
+    /** The operator connects to the host the list shows: its pill at the end of the first row.
+        Returns once the host has been asked. */
+    void connectToTheFirstListedHost()
+    {
+        const auto list = connectLayout.list + connectPanelArea.getPosition();
+        ASSERT_TRUE (eventually (
+            [&] {
+                return clickAt ({ list.getRight() - 50, list.getY() + 26 })
+                    && simulatorReceived (RCType::ConnectRequest, 1s);
+            },
+            15s))
+            << "the host is listed and connected to";
+    }
+
     /** The host plays on at a key: the Now Playing card follows its cue state. */
     void expectTheHostFollowsTheKeys()
     {
@@ -224,15 +238,7 @@ TEST_F (StageNetwork, AHostFoundByDiscoveryIsFollowedToItsNewAddress)
     ASSERT_TRUE (addressRecord->waitUntilEstablished());
     ASSERT_TRUE (service->waitUntilEstablished());
 
-    // The operator connects to the host the list shows: its pill at the end of the first row.
-    const auto list = connectLayout.list + connectPanelArea.getPosition();
-    ASSERT_TRUE (eventually (
-        [&] {
-            return clickAt ({ list.getRight() - 50, list.getY() + 26 })
-                && simulatorReceived (RCType::ConnectRequest, 1s);
-        },
-        15s))
-        << "the host is listed and connected to";
+    connectToTheFirstListedHost();
     expectShowScreen();
     ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
 
@@ -340,14 +346,7 @@ protected:
         service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
         ASSERT_TRUE (service->waitUntilEstablished());
 
-        const auto list = connectLayout.list + connectPanelArea.getPosition();
-        ASSERT_TRUE (eventually (
-            [&] {
-                return clickAt ({ list.getRight() - 50, list.getY() + 26 })
-                    && simulatorReceived (RCType::ConnectRequest, 1s);
-            },
-            15s))
-            << "the host is listed and connected to";
+        connectToTheFirstListedHost();
     }
 
     /** Waits until the recent addresses name an address first: where the host answered after

@@ -73,8 +73,8 @@ protected:
         receive (MessageRecord::build (type, properties));
     }
 
-    /** A loaded show of the given song names, on the show screen. */
-    void loadShow (juce::StringArray names, int showId = 5)
+    /** The host's show information for a show "Gala" of the given song names. */
+    static juce::ValueTree showInfo (const juce::StringArray& names, int showId = 5)
     {
         auto record = MessageRecord::build (RCType::ShowInfo,
             { { "HostName", "Stage Mac" }, { "ShowID", juce::String (showId) }, { "ShowName", "Gala" },
@@ -88,7 +88,13 @@ protected:
             record.appendChild (row, nullptr);
         }
 
-        receive (record);
+        return record;
+    }
+
+    /** A loaded show of the given song names, on the show screen. */
+    void loadShow (juce::StringArray names, int showId = 5)
+    {
+        receive (showInfo (names, showId));
         main.connectPanel.setVisible (false);
         main.show.setVisible (true);
         statements.clear();
