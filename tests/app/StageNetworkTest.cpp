@@ -68,7 +68,7 @@ protected:
     juce::StringArray simulatorCommand() override
     {
         juce::StringArray command { "/usr/bin/env", "ip", "netns", "exec", "host", QUENTARO_HOST_SIM_PATH,
-            "--no-announce" };
+            "--no-announce", "--minimal" };
         command.addArray (simulatorOptions);
         return command;
     }

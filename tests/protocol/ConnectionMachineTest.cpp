@@ -1,4 +1,5 @@
 #include "protocol/ConnectionMachine.h"
+#include "protocol/RCClient.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,18 @@ TEST (ConnectionMachine, ARecordKeepsTheHostAliveAndSaysWhatApplies)
     EXPECT_EQ (run (machine, 40, false).requests, 0);
     machine.hostAnnounced();
     EXPECT_FALSE (machine.pinPending);
+}
+
+TEST (ConnectionMachine, TheClientsSteadyClockFindsAHostNeverHeardLongSilent)
+{
+    // The client's seconds come from a steady clock (a wall clock set back would hold up the
+    // reconnection for the size of the step). Counted from the system's start, they are offset
+    // so that a host never heard (a deadline of 0) is past every time-out from the first tick,
+    // as it was with the wall clock, however recently the machine started.
+    const auto seconds = RCClient::steadySeconds();
+    EXPECT_GT ((juce::int64) seconds,
+        (juce::int64) ConnectionMachine::livenessSeconds + ConnectionMachine::failedAfterSeconds);
+
+    ConnectionMachine machine;
+    EXPECT_EQ (machine.tick (seconds, false).status, ConnectionStatus::connectionFailed);
 }

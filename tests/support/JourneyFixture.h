@@ -111,8 +111,9 @@ protected:
     /** How the program is started (the pid stays the program's: each step execs the next). */
     virtual juce::StringArray programCommand() { return { QUENTARO_PROGRAM_PATH }; }
 
-    /** How the host simulator is started. */
-    virtual juce::StringArray simulatorCommand() { return { QUENTARO_HOST_SIM_PATH, "--no-announce" }; }
+    /** How the host simulator is started: by default as the least helpful host, which says each
+        thing once, so that nothing the program missed is made good by a repetition. */
+    virtual juce::StringArray simulatorCommand() { return { QUENTARO_HOST_SIM_PATH, "--no-announce", "--minimal" }; }
 
     //==============================================================================
     juce::Point<int> at (juce::Point<int> inWindow) const { return origin + inWindow; }

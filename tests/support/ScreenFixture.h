@@ -85,7 +85,8 @@ protected:
         home.getFile().createDirectory();
         setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
 
-        simulator = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce" });
+        simulator =
+            std::make_unique<Subprocess> (juce::StringArray { QUENTARO_HOST_SIM_PATH, "--no-announce", "--minimal" });
         ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
 
         beforeProgramStarts();
