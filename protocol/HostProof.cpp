@@ -53,9 +53,3 @@ juce::String HostProof::destinationOf (const juce::ValueTree& record) const
     auto* slot = find (record);
     return slot != nullptr ? slot->destination : juce::String();
 }
-
-void HostProof::forget()
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    sent = {};
-}

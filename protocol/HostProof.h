@@ -16,6 +16,7 @@
     - it also proves that the address it came from is the host's, once: a stamp that proved an
       address proves nothing more, so one heard on the way cannot be replayed to prove another.
 
+    Each connection's client has its own, so what one connection proved is forgotten with it.
     Stamps are made on the message thread and checked on the receiver thread.
 */
 class HostProof
@@ -32,9 +33,6 @@ public:
     /** The address the ping whose stamp a pong echoes went to; empty when the record is not a
         pong echoing one of the stamps sent lately. Any thread. */
     juce::String destinationOf (const juce::ValueTree& record) const;
-
-    /** Forgets every stamp: pongs to them prove nothing any more. Message thread. */
-    void forget();
 
     /** Stamps still accepted: some seconds of pings, one a second. */
     static constexpr int rememberedStamps = 8;

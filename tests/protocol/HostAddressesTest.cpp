@@ -116,12 +116,9 @@ TEST (HostProof, APongSaysWhereItsPingWentAndProvesAnAddressOnce)
     EXPECT_EQ (proof.destinationOf (pong (toNew)), "10.0.0.4");
     EXPECT_TRUE (proof.proves (pong (toOld)));
 
-    // Old stamps are forgotten as new ones are made, and all of them with the connection.
+    // Old stamps are forgotten as new ones are made.
     for (int i = 0; i < HostProof::rememberedStamps; ++i)
         proof.nextPingStamp (3000 + (juce::uint32) i, "10.0.0.4");
 
     EXPECT_EQ (proof.destinationOf (pong (toOld)), "");
-    const auto last = proof.nextPingStamp (9000, "10.0.0.4");
-    proof.forget();
-    EXPECT_FALSE (proof.proves (pong (last)));
 }
