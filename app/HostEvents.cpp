@@ -29,6 +29,11 @@ void HostEvents::latencyChanged (int milliseconds)
     owner.show.setLatency (milliseconds);
 }
 
+void HostEvents::pingLossChanged (int percent)
+{
+    owner.show.setPingLoss (percent);
+}
+
 void HostEvents::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
 {
     owner.show.hostTick (nowMs, silentMs);
@@ -178,6 +183,8 @@ void HostEvents::applyTransportState (const HostMessages::TransportState& state)
 
     if (auto* page = show.getWebBrowser())
         page->setTransportPosition (state.position);
+
+    show.transportArrived (state.position, state.time);
 }
 
 void HostEvents::applyMarkerLoopState (const HostMessages::MarkerLoopState& state)

@@ -344,7 +344,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     state.connectName = hostName;
     state.hostName.clear();
     state.showName.clear();
-    state.forgetHostsNextCue();
+    state.forgetHostsAnswers();
 
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);

@@ -37,6 +37,10 @@ public:
     /** A round trip in milliseconds, or -1 when it is not known. */
     virtual void latencyChanged (int milliseconds) = 0;
 
+    /** The share of the connection's last pings that got no pong, in whole percent; -1 when
+        not known (none judged yet, or none answered). */
+    virtual void pingLossChanged (int percent) = 0;
+
     /** Every tick while the show screen is up: the client's steady clock and how long the host
         has been silent (no record of any kind). */
     virtual void hostTick (juce::uint32 nowMs, juce::uint32 silentMs) = 0;

@@ -73,6 +73,7 @@ void RCClient::stop()
     if (! stopped.exchange (true))
     {
         stopTimer();
+        quickPings.stopTimer();
         link.closeSender();
         link.disconnectReceiver();
         receiverConnected = false;
@@ -167,7 +168,9 @@ void RCClient::sendPing()
     if (! link.hasSender())
         return;
 
-    send (RCType::Ping, { { "t", juce::String (proof.nextPingStamp (lastPingTime, link.getHostAddress())) } });
+    const auto stamp = proof.nextPingStamp (lastPingTime, link.getHostAddress());
+    pingLoss.sent (stamp, millisecondClock());
+    send (RCType::Ping, { { "t", juce::String (stamp) } });
 }
 
 void RCClient::submitPin (const juce::String& pin)
@@ -208,9 +211,15 @@ void RCClient::timerCallback()
         sendConnectRequest();
 
     if (actions.ping)
+        ping();
+
+    // A quiet host is pinged more often until it answers (handleIncoming stops this).
+    if (! connection.pinPending && nowMs - lastRecordMs >= quickPingsAfterMs && ! quickPings.isTimerRunning())
     {
-        lastPingTime = juce::Time::getMillisecondCounter();
-        sendPing();
+        if (! actions.ping)
+            ping();
+
+        quickPings.startTimer (quickPingMs);
     }
 
     if (actions.hello)
@@ -226,6 +235,32 @@ void RCClient::timerCallback()
         listener.connectionStatusChanged (*actions.status);
         listener.latencyChanged (-1);
     }
+
+    reportPingLoss (nowMs);
+}
+
+void RCClient::QuickPings::timerCallback()
+{
+    const auto quiet = client.millisecondClock() - client.lastRecordMs >= quickPingsAfterMs;
+
+    if (client.stopped.load() || client.connection.pinPending || ! quiet)
+        stopTimer();
+    else
+        client.ping();
+}
+
+void RCClient::ping()
+{
+    lastPingTime = juce::Time::getMillisecondCounter();
+    sendPing();
+}
+
+void RCClient::reportPingLoss (juce::uint32 nowMs)
+{
+    const auto percent = pingLoss.lostPercent (nowMs);
+
+    if (std::exchange (reportedLossPercent, percent) != percent && isCurrent())
+        listener.pingLossChanged (percent);
 }
 
 //==============================================================================
@@ -303,8 +338,10 @@ void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray&
     if (startsOver)
         addresses.start (hostAddress, millisecondClock());
 
-    // The new address has said nothing yet: it is silent until a ping to it is echoed.
+    // The new address has said nothing yet: it is silent until a ping to it is echoed, and
+    // what the old one lost says nothing of it.
     inUseSilent = true;
+    pingLoss.reset();
 
     link.setOtherHostAddresses (otherHostAddresses);
     localAddressChosen = false;
@@ -401,7 +438,11 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::Strin
         // The screen shows the host's state as current again.
         lastRecordMs = nowMs;
         inUseSilent = false;
+        quickPings.stopTimer();
         listener.hostHeard();
+
+        if (type == (int) RCType::Pong)
+            pingLoss.answered (HostMessages::readPongStamp (record), nowMs);
     }
 
     switch (type)

@@ -6,6 +6,7 @@
 #include "protocol/HostAddresses.h"
 #include "protocol/HostProof.h"
 #include "protocol/MessageRecord.h"
+#include "protocol/PingLoss.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -59,8 +60,14 @@ public:
         fuzzing harness both use it. */
     static bool accepts (const juce::OSCMessage& message);
 
-    /** Every 100 ms: connection requests, pings and the liveness check (ConnectionMachine). */
+    /** Every 100 ms: connection requests, pings and the liveness check (ConnectionMachine),
+        and the share of pings lost. A host that has said nothing for quickPingsAfterMs is
+        pinged every quickPingMs besides, until it answers: on a lossy network one lost pong
+        then no longer looks like a host that has gone. */
     void timerCallback() override;
+
+    static constexpr juce::uint32 quickPingsAfterMs = 1000;
+    static constexpr int quickPingMs = 250;
 
     //==============================================================================
     // Sending (message thread). sendRaw is the only way a message leaves the program: it
@@ -186,6 +193,8 @@ private:
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
     void moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses, bool startsOver);
     void handleShowInfo (const juce::ValueTree& record);
+    void ping();
+    void reportPingLoss (juce::uint32 nowMs);
     ClientLink::Judgement judgeForeign (const juce::OSCMessage& message);
     void updateIgnoredRecords (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
@@ -194,6 +203,18 @@ private:
     std::atomic<int> pendingRecords { 0 };
     HostProof proof;
     HostAddresses addresses;
+    PingLoss pingLoss;
+    int reportedLossPercent = -1;
+
+    /** Pings while the host is quiet (message thread). */
+    struct QuickPings : public juce::Timer
+    {
+        explicit QuickPings (RCClient& c) : client (c) {}
+        void timerCallback() override;
+        RCClient& client;
+    };
+
+    QuickPings quickPings { *this };
 
     // Whether the address in use is silent: only then may another address prove to be the
     // host's (written on the message thread, read on the receiver thread).

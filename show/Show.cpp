@@ -220,8 +220,8 @@ void Show::setShowName (const juce::String& name)
 void Show::loadShow (int newShowId, const juce::String& newShowName, std::vector<Song> newSongs)
 {
     state.showId = newShowId;
-    state.forgetHostsNextCue();
-    updateNextCueTitle (clockNow());
+    state.forgetHostsAnswers();
+    updateCardTitles (clockNow());
     showCard.setValue (newShowName);
     setShowName (newShowName);
     state.songs = std::move (newSongs);
@@ -234,7 +234,7 @@ void Show::applyCueState (int current, int next)
 {
     const auto now = clockNow();
     const auto change = state.applyCueState (current, next, now);
-    updateNextCueTitle (now);
+    updateCardTitles (now);
 
     nowPlayingCard.setValue (state.cueText (state.currentCue));
     nextCueCard.setValue (state.cueText (state.nextCue));
@@ -305,7 +305,9 @@ void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
     if (state.nextCueConfirmation.tick (nowMs) && state.hostNextCue.has_value() && state.nextCue != *state.hostNextCue)
         setNextCue (*state.hostNextCue);
 
-    updateNextCueTitle (nowMs);
+    state.commandConfirmation.tick (nowMs);
+
+    updateCardTitles (nowMs);
 }
 
 juce::uint32 Show::clockNow() const
@@ -321,14 +323,39 @@ void Show::nextCueSent (int cue)
 {
     const auto now = clockNow();
     state.nextCueConfirmation.sent (cue, now);
-    updateNextCueTitle (now);
+    updateCardTitles (now);
 }
 
-void Show::updateNextCueTitle (juce::uint32 nowMs)
+void Show::commandSent (CommandConfirmation::Command command, int cue)
+{
+    const auto now = clockNow();
+    state.commandConfirmation.sent (command, state.cues(), now, state.roundTripMs, cue);
+    updateCardTitles (now);
+}
+
+void Show::transportArrived (int position, const juce::String& time)
+{
+    const auto now = clockNow();
+    state.commandConfirmation.transportArrived (position, time, now);
+    updateCardTitles (now);
+}
+
+void Show::setLatency (int milliseconds)
+{
+    header.setLatency (milliseconds);
+
+    if (milliseconds >= 0)
+        state.roundTripMs = milliseconds;
+}
+
+void Show::updateCardTitles (juce::uint32 nowMs)
 {
     const auto confirmation = state.nextCueConfirmation.getState (nowMs);
     nextCueCard.setTitle (NextCueConfirmation::titleFor (confirmation),
         confirmation == NextCueConfirmation::State::notTaken ? Palette::errorRed : Palette::mutedText);
+
+    const auto flagged = state.commandConfirmation.isFlagged();
+    nowPlayingCard.setTitle (CommandConfirmation::titleFor (flagged), flagged ? Palette::errorRed : Palette::mutedText);
 }
 
 //==============================================================================
@@ -342,7 +369,7 @@ void Show::resetSession()
     header.updateText();
     clearDisplay();
     page.bridge.clearShow();
-    updateNextCueTitle (0);
+    updateCardTitles (0);
     setHostSilence (0);
     setLatency (-1);
 

@@ -60,14 +60,23 @@ public:
         host's cue state names it (NextCueConfirmation). */
     void nextCueSent (int cue);
 
+    /** A command whose effect the host's state shows went to the host: the Now Playing card's
+        title says "not confirmed by host" when the state does not show it in time
+        (CommandConfirmation). */
+    void commandSent (CommandConfirmation::Command command, int cue = -1);
+
+    /** The host's transport arrived (what moves or stands still confirms Play, Pause and Stop). */
+    void transportArrived (int position, const juce::String& time);
+
     /** The client's tick while connected: the time of the steady clock the client goes by, and
-        how long the host has been silent (no record of any kind). From silenceShownAfterMs on,
+        how long the host has been silent (no record of any kind). From silenceShownAfterMs on
+        (long enough for several of the client's quick pings to go unanswered),
         the latency text reads "No reply for N s" in amber and the cards and the page are
         dimmed; 0 (a record arrived) brings the screen back at once. */
     void hostTick (juce::uint32 nowMs, juce::uint32 silentMs);
     void setHostSilence (juce::uint32 silentMs);
 
-    static constexpr juce::uint32 silenceShownAfterMs = 2000;
+    static constexpr juce::uint32 silenceShownAfterMs = 2500;
     static constexpr float dimmedAlpha = 0.4f;
 
     //==============================================================================
@@ -77,7 +86,8 @@ public:
 
     /** Shows a status in the header. */
     void setStatus (const juce::String& text, juce::Colour colour) { header.setStatus (text, colour); }
-    void setLatency (int milliseconds) { header.setLatency (milliseconds); }
+    void setLatency (int milliseconds);
+    void setPingLoss (int percent) { header.setPingLoss (percent); }
 
     /** The show view's part of a disconnect by the host. */
     void resetSession();
@@ -144,7 +154,7 @@ public:
 private:
     void timerCallback() override;
     void placePage();
-    void updateNextCueTitle (juce::uint32 nowMs);
+    void updateCardTitles (juce::uint32 nowMs);
     juce::uint32 clockNow() const;
 
     ShowCommands::ClientSource getClient;

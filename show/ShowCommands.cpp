@@ -124,11 +124,24 @@ int ShowCommands::selectionTarget (Command command) const
 
 void ShowCommands::give (Command command, RCClient& client)
 {
+    using Watched = CommandConfirmation::Command;
+
     switch (command)
     {
-        case Command::play: client.sendPlay(); break;
-        case Command::pause: client.sendPause(); break;
-        case Command::stop: client.sendStop(); break;
+        case Command::play:
+            client.sendPlay();
+            show.commandSent (Watched::play);
+            break;
+
+        case Command::pause:
+            client.sendPause();
+            show.commandSent (Watched::pause);
+            break;
+
+        case Command::stop:
+            client.sendStop();
+            show.commandSent (Watched::stop);
+            break;
 
         case Command::selectPrev:
         case Command::selectNext:
@@ -148,6 +161,7 @@ void ShowCommands::give (Command command, RCClient& client)
                 show.scrollToCueRow (current - 1);
 
             client.sendPlayPrev();
+            show.commandSent (Watched::playPrev);
             break;
 
         case Command::playNext:
@@ -157,6 +171,7 @@ void ShowCommands::give (Command command, RCClient& client)
                 show.scrollToCueRow (next);
 
             client.sendPlayNext();
+            show.commandSent (Watched::playNext);
             break;
 
         case Command::none: break;
@@ -190,7 +205,11 @@ void ShowCommands::sendRecord (const juce::ValueTree& record)
 
 void ShowCommands::fireCue (int cue)
 {
-    sendRecord (MessageRecord::build (RCType::FireCue, { { "cue", juce::String (cue) } }));
+    if (auto* client = clientFor (Gate::controls))
+    {
+        client->sendRecord (MessageRecord::build (RCType::FireCue, { { "cue", juce::String (cue) } }));
+        show.commandSent (CommandConfirmation::Command::fireCue, cue);
+    }
 }
 
 void ShowCommands::fireMarker (int songCue, int markerNumber)

@@ -16,6 +16,11 @@ ShowHeader::ShowHeader (const ShowState& stateToShow) : statusColour (Palette::s
     latencyLabel.setText (latencyText, juce::dontSendNotification);
     addAndMakeVisible (latencyLabel);
 
+    lossLabel.setFont (latencyLabel.getFont());
+    lossLabel.setJustificationType (juce::Justification::centredLeft);
+    lossLabel.setBorderSize ({});
+    addChildComponent (lossLabel);
+
     disconnectButton.setColour (juce::TextButton::buttonColourId, Palette::transparent);
     disconnectButton.setColour (juce::TextButton::buttonOnColourId, Palette::outline);
     disconnectButton.setColour (juce::TextButton::textColourOffId, Palette::secondaryText);
@@ -25,12 +30,17 @@ ShowHeader::ShowHeader (const ShowState& stateToShow) : statusColour (Palette::s
     updateText();
 }
 
-ShowHeader::Layout ShowHeader::computeLayout (int width, int height, bool silenceShown)
+ShowHeader::Layout ShowHeader::computeLayout (int width, int height, bool silenceShown, bool lossShown)
 {
     Layout layout;
     auto row = juce::Rectangle<int> (0, 0, juce::jmax (0, width), juce::jmax (0, height));
     layout.disconnect = row.removeFromRight (76);
     row.removeFromRight (6);
+
+    // The pings lost read after the latency; a silence stands for both.
+    if (lossShown && ! silenceShown)
+        layout.loss = row.removeFromRight (lossTextWidth);
+
     const auto latency = row.removeFromRight (56);
     row.removeFromRight (6);
 
@@ -42,9 +52,11 @@ ShowHeader::Layout ShowHeader::computeLayout (int width, int height, bool silenc
 
 void ShowHeader::resized()
 {
-    const auto layout = computeLayout (getWidth(), getHeight(), silentSeconds > 0);
+    const auto layout = computeLayout (getWidth(), getHeight(), silentSeconds > 0, lossPercent > 0);
     headerLabel.setBounds (layout.status);
     latencyLabel.setBounds (layout.latency);
+    lossLabel.setBounds (layout.loss);
+    lossLabel.setVisible (! layout.loss.isEmpty());
     disconnectButton.setBounds (layout.disconnect);
 }
 
@@ -88,6 +100,23 @@ void ShowHeader::setLatency (int milliseconds)
     latencyText = milliseconds < 0 ? juce::String ("-- ms") : juce::String (milliseconds) + " ms";
     latencyColour = milliseconds < 0 ? Palette::secondaryText : latencyColourFor (milliseconds);
     showLatencyText();
+}
+
+void ShowHeader::setPingLoss (int percent)
+{
+    if (std::exchange (lossPercent, percent) == percent)
+        return;
+
+    lossLabel.setText (lossText (percent), juce::dontSendNotification);
+    lossLabel.setColour (juce::Label::textColourId,
+        percent >= lossWarningPercent ? Palette::amber : Palette::secondaryText);
+    resized();
+}
+
+juce::String ShowHeader::lossText (int percent)
+{
+    return percent > 0 ? juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + juce::String (percent) + " % lost"
+                       : juce::String();
 }
 
 void ShowHeader::setSilentSeconds (int seconds)

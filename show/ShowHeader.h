@@ -5,8 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    The show screen's top row: the status with the host and the show, the latency (or, while the
-    host is silent, how long it has been), and the Disconnect button (Exit Demo in the demo).
+    The show screen's top row: the status with the host and the show, the latency with the share
+    of pings lost when any were (or, while the host is silent, how long it has been), and the
+    Disconnect button (Exit Demo in the demo).
     Message thread only.
 */
 class ShowHeader : public juce::Component,
@@ -17,14 +18,15 @@ public:
 
     void resized() override;
 
-    /** Where the header's three parts go in a row of the given size: status, latency (wider
-        while a silence is shown), button. */
+    /** Where the header's parts go in a row of the given size: status, latency (wider while a
+        silence is shown), the pings lost after it (while some are, and no silence is shown;
+        empty otherwise), button. */
     struct Layout
     {
-        juce::Rectangle<int> status, latency, disconnect;
+        juce::Rectangle<int> status, latency, loss, disconnect;
     };
 
-    static Layout computeLayout (int width, int height, bool silenceShown);
+    static Layout computeLayout (int width, int height, bool silenceShown, bool lossShown = false);
 
     void setStatus (const juce::String& text, juce::Colour colour);
 
@@ -41,6 +43,15 @@ public:
     /** A round trip in milliseconds, coloured by how good it is; negative: not known ("-- ms"). */
     void setLatency (int milliseconds);
 
+    /** The share of pings lost, in percent: shown after the latency ("· 15 % lost") while it is
+        above 0, amber from lossWarningPercent. */
+    void setPingLoss (int percent);
+
+    /** "· N % lost", empty for none. */
+    static juce::String lossText (int percent);
+
+    static constexpr int lossWarningPercent = 10;
+
     /** Whole seconds the host has been silent, 0 while it is heard. */
     void setSilentSeconds (int seconds);
     int getSilentSeconds() const noexcept { return silentSeconds; }
@@ -54,10 +65,11 @@ public:
     void setDisconnectButtonText (const juce::String& text);
 
     static constexpr int silenceTextWidth = 140; // "No reply for 99 s" in the header's font
+    static constexpr int lossTextWidth = 100;    // " · 100 % lost"
 
     juce::String statusText { "Connecting..." };
     juce::Colour statusColour;
-    juce::Label headerLabel, latencyLabel;
+    juce::Label headerLabel, latencyLabel, lossLabel;
     juce::TextButton disconnectButton { "Disconnect" };
 
 private:
@@ -68,6 +80,7 @@ private:
     juce::String latencyText { "-- ms" };
     juce::Colour latencyColour;
     int silentSeconds = 0;
+    int lossPercent = -1;
     juce::String noticeText;
     juce::Colour noticeColour;
 

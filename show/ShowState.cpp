@@ -22,6 +22,7 @@ ShowState::CueChange ShowState::applyCueState (int current, int next, juce::uint
 
     hostNextCue = next;
     nextCueConfirmation.hostNamed (next, nowMs);
+    commandConfirmation.cueStateArrived (current);
 
     currentCue = current;
     currentCueName = songName (current);
@@ -35,10 +36,11 @@ void ShowState::setNextCue (int cue)
     nextCueName = songName (cue);
 }
 
-void ShowState::forgetHostsNextCue()
+void ShowState::forgetHostsAnswers()
 {
     hostNextCue.reset();
     nextCueConfirmation = {};
+    commandConfirmation.reset();
 }
 
 void ShowState::clearSession()
@@ -50,7 +52,8 @@ void ShowState::clearSession()
     nextCue = 0;
     currentCueName.clear();
     nextCueName.clear();
-    forgetHostsNextCue();
+    forgetHostsAnswers();
+    roundTripMs = -1;
     connectAddress.clear();
     connectName.clear();
     hostName.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/HostMessages.h"
+#include "show/CommandConfirmation.h"
 #include "show/NextCueConfirmation.h"
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 /**
     The show as the remote knows it: which show, its songs, the cue playing now and the next
-    one, the host's own choice of next cue and whether the operator's choice was taken, and who
-    the host is. The show view owns the one instance; everything else reads it there. Plain
+    one, the host's own choice of next cue and whether the operator's choice and commands were
+    taken, and who the host is. The show view owns the one instance; everything else reads it there. Plain
     logic, message thread.
 */
 struct ShowState
@@ -45,9 +46,9 @@ struct ShowState
     void setNextCue (int cue);
 
     /** A connection starts or the host loads a show: the host has named no next cue yet, and
-        no choice waits for it. A choice is only ever taken back to a cue this host named for
-        this show. */
-    void forgetHostsNextCue();
+        no choice or command waits for it. A choice is only ever taken back to a cue this host
+        named for this show. */
+    void forgetHostsAnswers();
 
     /** The connection is over: no show, no cues, no host. */
     void clearSession();
@@ -65,6 +66,11 @@ struct ShowState
     juce::String currentCueName, nextCueName;
     std::optional<int> hostNextCue; // the next cue the host last named (the operator may have chosen another)
     NextCueConfirmation nextCueConfirmation;
+    CommandConfirmation commandConfirmation;
+    int roundTripMs = -1; // the latest latency heard, -1 for none
+
+    /** The cues as the commands' confirmation needs them. */
+    CommandConfirmation::Cues cues() const noexcept { return { currentCue, nextCue, songCount() }; }
 
     juce::String connectAddress, connectName, hostName, showName;
 };

@@ -43,7 +43,7 @@ const juce::Colour amber { 0xfffbbf24 };
 const juce::Colour red { 0xffef4444 };
 } // namespace
 
-TEST_F (HostAnswers, ASilentHostShowsAfterTwoSecondsCountsUpAndAnyRecordEndsIt)
+TEST_F (HostAnswers, ASilentHostShowsAfterTwoAndAHalfSecondsCountsUpAndAnyRecordEndsIt)
 {
     main.show.setLatency (12);
 
@@ -56,7 +56,7 @@ TEST_F (HostAnswers, ASilentHostShowsAfterTwoSecondsCountsUpAndAnyRecordEndsIt)
 
     // The last record came at the start; the host is silent from there.
     for (auto step :
-        { Step { 1999, "12 ms", false }, Step { 1, "No reply for 2 s", true }, Step { 999, "No reply for 2 s", true },
+        { Step { 2499, "12 ms", false }, Step { 1, "No reply for 2 s", true }, Step { 499, "No reply for 2 s", true },
             Step { 1, "No reply for 3 s", true }, Step { 7000, "No reply for 10 s", true } })
     {
         tickAfter (step.afterMs);

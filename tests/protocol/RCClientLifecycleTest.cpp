@@ -42,9 +42,10 @@ TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
 
 TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
 {
-    // Deadline 0: the very first tick is already "failed".
+    // Deadline 0: the very first tick is already "failed". A host never heard is quiet: it is
+    // pinged at once (and every 250 ms after, on a timer of its own that this test does not run).
     client()->timerCallback();
-    EXPECT_EQ (typesOf (drain()), (std::vector<int> { 1, 0, 1 }));
+    EXPECT_EQ (typesOf (drain()), (std::vector<int> { 1, 14, 0, 1 }));
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connection failed - retrying...");
     EXPECT_EQ (main.statusLabel.findColour (juce::Label::textColourId), red);
 

@@ -13,6 +13,7 @@ public:
 
     void connectionStatusChanged (ConnectionStatus status) override { add ("status " + juce::String ((int) status)); }
     void latencyChanged (int ms) override { add ("latency " + juce::String (ms < 0 ? -1 : 0)); }
+    void pingLossChanged (int percent) override { lossPercent = percent; }
     void hostTick (juce::uint32, juce::uint32) override {}
     void hostHeard() override { ++heard; }
     void nextCueSent (int cue) override { add ("nextCueSent " + juce::String (cue)); }
@@ -52,5 +53,6 @@ public:
     bool showScreenShown = false;
     int loadedShowId = -1;
     int heard = 0;
+    int lossPercent = -1; // the last share of pings lost reported
     juce::StringArray reports;
 };
