@@ -348,6 +348,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
 
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);
+    show.setPingLoss (-1);
     startTimer (statusPollTimer, statusPollInterval);
     screenAwake.hold();
 }

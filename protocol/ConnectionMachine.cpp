@@ -4,7 +4,15 @@ ConnectionMachine::Actions ConnectionMachine::tick (juce::int32 nowSeconds, bool
 {
     Actions actions;
 
-    if (! pinPending)
+    if (pinPending)
+    {
+        if (pinAnswerAwaited && requestCount++ >= pinAnswerTicks - 1)
+        {
+            requestCount = 0;
+            actions.connectRequest = true;
+        }
+    }
+    else
     {
         if (state == State::waitingForShow)
         {
@@ -75,17 +83,25 @@ std::optional<ConnectionStatus> ConnectionMachine::recordArrived (juce::int32 no
 void ConnectionMachine::pinRequested (juce::int32 nowSeconds)
 {
     pinPending = true;
+    pinAnswerAwaited = false;
     livenessDeadline = nowSeconds + livenessSeconds;
+}
+
+void ConnectionMachine::pinSent()
+{
+    pinAnswerAwaited = true;
+    requestCount = 0;
 }
 
 void ConnectionMachine::pinRejected (juce::int32 nowSeconds)
 {
+    pinAnswerAwaited = false;
     livenessDeadline = nowSeconds + livenessSeconds;
 }
 
 void ConnectionMachine::reset()
 {
     state = State::searching;
-    pinPending = false;
+    pinPending = pinAnswerAwaited = false;
     requestCount = 0;
 }

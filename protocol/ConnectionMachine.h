@@ -23,6 +23,7 @@ public:
 
     static constexpr int requestTicks = 20;       // connection requests while waiting for a show: every 2 s
     static constexpr int pingTicks = 10;          // pings: every second
+    static constexpr int pinAnswerTicks = 10;     // connection requests while a PIN's answer is awaited
     static constexpr int livenessSeconds = 3;     // a host silent longer is being looked for again
     static constexpr int failedAfterSeconds = 10; // ... and after this much more, it is said to have failed
 
@@ -55,11 +56,16 @@ public:
     /** The host asks for a PIN: requests and pings pause until it announces its show. */
     void pinRequested (juce::int32 nowSeconds);
 
+    /** A PIN went to the host. Until it answers (announces its show, asks again, rejects the
+        PIN), a connection request goes every pinAnswerTicks: a paired host answers one with its
+        show, so an acceptance lost on the way is not waited for without end. */
+    void pinSent();
+
     /** The host rejected a PIN: it is alive, and still waits for one. */
     void pinRejected (juce::int32 nowSeconds);
 
     /** Any ShowInfo: the host is past its PIN request, if it made one. */
-    void hostAnnounced() { pinPending = false; }
+    void hostAnnounced() { pinPending = pinAnswerAwaited = false; }
 
     /** A ShowInfo that changes the show: the host has none (waitingForShow), or a new one
         (showLoaded). */
@@ -71,6 +77,7 @@ public:
     State state = State::searching;
     juce::int32 livenessDeadline = 0;
     bool pinPending = false;
+    bool pinAnswerAwaited = false;
     int pingCount = 0;    // ticks since the last ping
     int requestCount = 0; // ticks since the last request while waiting for a show
 };

@@ -175,7 +175,8 @@ void RCClient::sendPing()
 
 void RCClient::submitPin (const juce::String& pin)
 {
-    submittedPin = pin;
+    pins.submitted (pin);
+    connection.pinSent();
     sendRecord (MessageRecord::build (RCType::SubmitPin, { { MessageRecord::ip, localAddress }, { "Pin", pin } }));
 
     juce::Timer::callAfterDelay (pinRequestDelayMs,
@@ -448,31 +449,23 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::Strin
     switch (type)
     {
         case (int) RCType::PinRequired:
+        {
             connection.pinRequested (clock());
+            const auto onRequest = pins.requested();
 
-            // Asked again after it took a PIN: that one goes again, once, without the card.
-            if (acceptedPin.isNotEmpty() && ! pinSentAgain)
-            {
-                pinSentAgain = true;
-                submitPin (acceptedPin);
-                return;
-            }
+            if (onRequest.sendAgain.isNotEmpty())
+                submitPin (onRequest.sendAgain);
+            else if (onRequest.askOperator)
+                listener.pinRequired();
 
-            if (pinSentAgain)
-                return; // its answer to the PIN sent again is awaited
-
-            listener.pinRequired();
             return;
+        }
 
         case (int) RCType::PinRejected:
             connection.pinRejected (clock());
 
-            // The PIN it took before is refused now: the operator is asked after all.
-            if (std::exchange (pinSentAgain, false))
-            {
-                acceptedPin.clear();
+            if (pins.rejected())
                 listener.pinRequired();
-            }
 
             listener.pinRejected();
             return;
@@ -512,11 +505,8 @@ void RCClient::handleIncoming (const juce::MemoryBlock& bytes, const juce::Strin
 
 void RCClient::handleShowInfo (const juce::ValueTree& record)
 {
-    // The host is past its PIN request: the PIN sent last (if any) was taken.
-    if (submittedPin.isNotEmpty())
-        acceptedPin = submittedPin;
-
-    pinSentAgain = false;
+    // The host is past its PIN request: the PIN sent last, if any, was taken.
+    pins.hostAnnounced();
 
     const auto info = HostMessages::readShowInfo (record);
     connection.hostAnnounced();

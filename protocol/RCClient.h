@@ -6,6 +6,7 @@
 #include "protocol/HostAddresses.h"
 #include "protocol/HostProof.h"
 #include "protocol/MessageRecord.h"
+#include "protocol/PinExchange.h"
 #include "protocol/PingLoss.h"
 
 #include <juce_osc/juce_osc.h>
@@ -220,8 +221,7 @@ private:
     // host's (written on the message thread, read on the receiver thread).
     std::atomic<bool> inUseSilent { true };
 
-    juce::String submittedPin, acceptedPin;
-    bool pinSentAgain = false; // the accepted PIN went again by itself; its answer is awaited
+    PinExchange pins;
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;

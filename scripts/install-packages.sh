@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxss-dev libxtst-dev
     libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev libasound2-dev
     xvfb xauth x11-utils x11-xkb-utils x11-xserver-utils xdotool imagemagick
-    iproute2 util-linux python3 clang-format
+    iproute2 nftables util-linux python3 clang-format
     libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus-daemon
     nodejs chromium zip
     clang-14 libclang-rt-14-dev llvm-14

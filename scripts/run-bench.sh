@@ -10,7 +10,8 @@
 # QUENTARO_BENCH_UPDATES, QUENTARO_BENCH_REFRESH_SECONDS, QUENTARO_BENCH_IDLE_SECONDS (60),
 # QUENTARO_BENCH_STATE_SECONDS (20, each state of the running program),
 # QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium);
-# QUENTARO_BENCH_ONLY="operator-idle network-change ..." runs only the named measurements.
+# QUENTARO_BENCH_ONLY="operator-idle network-change lossy-network ..." runs only the named
+# measurements.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -43,7 +44,7 @@ if [ -z "$only" ]; then
 fi
 
 for measure in ${only:-command screen refresh idle operator-idle startup}; do
-    [ "$measure" = network-change ] && continue
+    [ "$measure" = network-change ] || [ "$measure" = lossy-network ] && continue
     echo
     "$program_bench" "$measure"
 done
@@ -69,5 +70,24 @@ if [ -z "$only" ] || [[ " $only " == *" network-change "* ]]; then
             | grep '^\[ stage' || true
     else
         echo "Network changes: not measured (the private avahi-daemon needs the machine's root)"
+    fi
+fi
+
+# A lossy network (a share of the datagrams dropped each way between the program and the host,
+# nftables in the host's namespace): how often the header says "No reply" of a stopped host that
+# is there, and how many of the commands the host missed were flagged, at 0 % (the reference), 5 %
+# and 20 %; QUENTARO_BENCH_ONLY="lossy-network" runs them alone.
+if [ -z "$only" ] || [[ " $only " == *" lossy-network "* ]]; then
+    echo
+    if [ "${QUENTARO_BENCH_ROOT:-}" = 1 ]; then
+        echo "A lossy network (goals: \"No reply\" of a stopped host under 1 % of the time, every command the"
+        echo "host missed flagged; the reference is the same at 0 %):"
+        for percent in 0 5 20; do
+            QUENTARO_LOSS_PERCENT=$percent QUENTARO_AVAHI_PEER_NETNS=1 "$root/scripts/with-avahi.sh" \
+                "$build/tests/test_lossy_network" --gtest_brief=1 \
+                --gtest_filter='LossyNetwork.EveryCommand*:LossyNetwork.AStopped*' | grep '^\[ lossy' || true
+        done
+    else
+        echo "A lossy network: not measured (the private network namespaces need the machine's root)"
     fi
 fi

@@ -129,6 +129,7 @@ void DemoShow::start (Show& show)
 
     show.header.setStatus ("Demo - Preview only", Palette::secondaryText);
     show.header.setLatency (-1);
+    show.header.setPingLoss (-1);
     show.setHostSilence (0); // a host's silence, if one was still shown, is not the demo's
     show.header.setDisconnectButtonText ("Exit Demo");
 

@@ -372,6 +372,7 @@ void Show::resetSession()
     updateCardTitles (0);
     setHostSilence (0);
     setLatency (-1);
+    setPingLoss (-1);
 
     setControlsEnabled (true);
     header.setDisconnectButtonText ("Disconnect");

@@ -140,32 +140,23 @@ TEST_F (Journeys, ANextCueTheHostDoesNotTakeAndAHostThatFallsSilent)
     saveScreenshot ("next-cue-not-taken");
     EXPECT_TRUE (eventually ([&] { return redInTitle() < 10; }, 5s)) << "and goes again";
 
-    // The host falls silent: within two seconds and a bit, the latency's place says so in amber
+    // The host falls silent: within three seconds, the latency's place says so in amber
     // and the cards and the page are dimmed; the host's return brings them back.
-    // Thin anti-aliased text: its pixels have the amber's hue more than its exact value. The
-    // latency's place, and the room the longer text takes on its left.
-    const auto latencyPlace = showLayout.latency.withLeft (showLayout.latency.getRight() - 140);
-    const auto amberInLatency = [&]
-    {
-        return countPixels (shot (latencyPlace),
-            [] (juce::Colour c)
-            { return c.getRed() > 150 && c.getGreen() > 100 && c.getBlue() < 90 && c.getRed() > c.getGreen(); });
-    };
     const auto brightIn = [&] (juce::Rectangle<int> area)
     { return countPixels (shot (area), [] (juce::Colour c) { return brightness (c) > 150.0f; }); };
 
     ASSERT_GT (brightIn (showLayout.showCard), 20) << "the Show card's light text";
     ASSERT_GT (brightIn (showLayout.webView), 150) << "the page's light text";
-    EXPECT_EQ (amberInLatency(), 0);
+    EXPECT_FALSE (noReplyShown());
 
     ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 6}"));
-    EXPECT_TRUE (eventually ([&] { return amberInLatency() > 20; }, 3500ms)) << "No reply for N s";
+    EXPECT_TRUE (eventually ([&] { return noReplyShown(); }, 3500ms)) << "No reply for N s";
     EXPECT_TRUE (
         eventually ([&] { return brightIn (showLayout.showCard) == 0 && brightIn (showLayout.webView) == 0; }, 2s))
         << "cards and page dimmed";
     saveScreenshot ("silent-host");
 
-    EXPECT_TRUE (eventually ([&] { return amberInLatency() == 0 && brightIn (showLayout.showCard) > 20; }, 8s))
+    EXPECT_TRUE (eventually ([&] { return ! noReplyShown() && brightIn (showLayout.showCard) > 20; }, 8s))
         << "the host is heard again";
     EXPECT_TRUE (eventually ([&] { return brightIn (showLayout.webView) > 150; }, 2s));
 }

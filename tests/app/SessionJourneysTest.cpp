@@ -14,14 +14,6 @@ namespace
 class SessionJourneys : public Journeys
 {
 protected:
-    /** The header says "No reply for N s" (in amber, where the latency stands). */
-    bool silenceShown()
-    {
-        return countPixels (shot (showLayout.header.getUnion (showLayout.disconnect)),
-                   [] (juce::Colour c) { return near (c, juce::Colour (0xfffbbf24), 40); })
-            > 30;
-    }
-
     /** The Now Playing and Next Cue cards read "-": no cue named. */
     bool cuesUnnamed()
     {
@@ -78,7 +70,7 @@ TEST_F (SessionJourneys, ANewHostNeverShowsTheRowsOfTheSessionBefore)
                 expectShowScreen();
 
                 // The silent host before it is gone: no "No reply for N s".
-                EXPECT_TRUE (eventually ([&] { return ! silenceShown(); }, 2s)) << "no silence in the demo";
+                EXPECT_TRUE (eventually ([&] { return ! noReplyShown(); }, 2s)) << "no silence in the demo";
             },
             clickDisconnect }, // "Exit Demo"
     };
@@ -106,7 +98,7 @@ TEST_F (SessionJourneys, ANewHostNeverShowsTheRowsOfTheSessionBefore)
 
         // Back to the connect screen once the host's silence shows, with the simulator
         // answering again.
-        ASSERT_TRUE (eventually ([&] { return silenceShown(); }, 5s)) << "the silent host's silence";
+        ASSERT_TRUE (eventually ([&] { return noReplyShown(); }, 5s)) << "the silent host's silence";
         clickDisconnect();
         ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
         ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}"));

@@ -81,21 +81,11 @@ protected:
             > 40;
     }
 
-    /** The header's latency place says "No reply for N s" in amber: the host is not heard. */
-    bool silenceShown()
-    {
-        const auto place = showLayout.latency.withLeft (showLayout.latency.getRight() - 140);
-        return countPixels (shot (place),
-                   [] (juce::Colour c)
-                   { return c.getRed() > 150 && c.getGreen() > 100 && c.getBlue() < 90 && c.getRed() > c.getGreen(); })
-            > 20;
-    }
-
     /** Waits, after `change`, for the first record heard (the silence's amber goes) and for the
         header's "Connected", and prints the times from the change. */
     void expectConnectedAgain (const char* what, Clock::time_point change, std::chrono::seconds within)
     {
-        EXPECT_TRUE (eventually ([&] { return ! silenceShown(); }, within)) << what << ": the host heard again";
+        EXPECT_TRUE (eventually ([&] { return ! noReplyShown(); }, within)) << what << ": the host heard again";
         const auto heard = secondsSince (change);
         EXPECT_TRUE (eventually ([&] { return connectedShown(); }, within)) << what << ": \"Connected\" again";
         std::cout << "[ stage    ] " << what << ": first record heard " << juce::String (heard, 1)
@@ -158,7 +148,7 @@ TEST_F (StageNetwork, TheRemotesOwnAddressChangesAndItFollowsByItself)
 
     // A Wi-Fi reconnect with a new lease: the address goes, a new one comes 3 s later.
     ASSERT_TRUE (ip ("addr del 10.211.0.1/24 dev " + remoteInterface));
-    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && noReplyShown(); }, 6s)) << "the host is missed";
     std::this_thread::sleep_for (1s);
     ASSERT_TRUE (ip ("addr add 10.211.0.5/24 dev " + remoteInterface));
     const auto change = Clock::now();
@@ -175,7 +165,7 @@ TEST_F (StageNetwork, ALinkDownForTenSecondsComesBackByItself)
     ASSERT_TRUE (eventually ([&] { return connectedShown(); }, 5s));
 
     ASSERT_TRUE (ip ("link set " + remoteInterface + " down"));
-    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && noReplyShown(); }, 6s)) << "the host is missed";
     std::this_thread::sleep_for (7s);
     ASSERT_TRUE (ip ("link set " + remoteInterface + " up"));
     const auto change = Clock::now();
@@ -250,7 +240,7 @@ TEST_F (StageNetwork, AHostFoundByDiscoveryIsFollowedToItsNewAddress)
     ASSERT_TRUE (ip ("-n host addr add 10.211.0.4/24 dev " + hostInterface));
     addressRecord = nullptr;
     service = nullptr;
-    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && silenceShown(); }, 6s)) << "the host is missed";
+    EXPECT_TRUE (eventually ([&] { return ! connectedShown() && noReplyShown(); }, 6s)) << "the host is missed";
     addressRecord = AvahiPublisher::address ("stage-host.local", "10.211.0.4");
     service = AvahiPublisher::service ("QUENTARO Stage", 9212, "stage-host.local");
     ASSERT_TRUE (addressRecord->waitUntilEstablished());

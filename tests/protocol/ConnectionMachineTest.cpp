@@ -125,6 +125,34 @@ TEST (ConnectionMachine, ARecordKeepsTheHostAliveAndSaysWhatApplies)
     EXPECT_FALSE (machine.pinPending);
 }
 
+TEST (ConnectionMachine, AfterAPinTheHostIsAskedAgainEverySecondUntilItAnswers)
+{
+    // An acceptance lost on the way would leave the remote waiting for ever: a paired host
+    // answers a connection request with its show. Its answers end the asking.
+    struct Case
+    {
+        const char* answer;
+        void (*answered) (ConnectionMachine&);
+    };
+
+    for (auto c : { Case { "show", [] (ConnectionMachine& m) { m.hostAnnounced(); } },
+             Case { "PIN again", [] (ConnectionMachine& m) { m.pinRequested (now); } },
+             Case { "rejected", [] (ConnectionMachine& m) { m.pinRejected (now); } } })
+    {
+        ConnectionMachine machine;
+        machine.pinRequested (now);
+        machine.pinSent();
+
+        const auto sent = run (machine, 40, false);
+        EXPECT_EQ (sent.requests, 4) << c.answer;
+        EXPECT_EQ (sent.pings, 0) << c.answer;
+        EXPECT_EQ (sent.hellos, 0) << c.answer;
+
+        c.answered (machine);
+        EXPECT_EQ (run (machine, 40, false).requests, machine.pinPending ? 0 : 40) << c.answer;
+    }
+}
+
 TEST (ConnectionMachine, TheClientsSteadyClockFindsAHostNeverHeardLongSilent)
 {
     // The client's seconds come from a steady clock (a wall clock set back would hold up the

@@ -215,6 +215,35 @@ protected:
             && countPixels (field, [] (juce::Colour c) { return near (c, juce::Colour (0xff22c55e), 16); }) > 100;
     }
 
+    /** Thin anti-aliased text: its pixels have the amber's hue more than its exact value. */
+    static bool amberish (juce::Colour c)
+    {
+        return c.getRed() > 150 && c.getGreen() > 100 && c.getBlue() < 90 && c.getRed() > c.getGreen();
+    }
+
+    /** The header says "No reply for N s" in amber: the only text that reaches this far left of
+        where the latency ends (the latency itself, green on these networks, and the pings lost
+        after it stand further right). */
+    bool noReplyShown()
+    {
+        const auto end = showLayout.latency.getRight();
+        return countPixels (shot (showLayout.latency.withLeft (end - 140).withRight (end - 100)), amberish) > 8;
+    }
+
+    /** The header shows a share of pings lost of 10 % or more after the latency (in amber). */
+    bool lossShown()
+    {
+        const auto end = showLayout.latency.getRight();
+        return ! noReplyShown() && countPixels (shot (showLayout.latency.withLeft (end - 95)), amberish) > 20;
+    }
+
+    /** Pixels of the alarm's red in a card's title line. */
+    int redInCardTitle (juce::Rectangle<int> card)
+    {
+        return countPixels (shot (card.withHeight (30)),
+            [] (juce::Colour c) { return near (c, juce::Colour (0xffef4444), 40); });
+    }
+
     bool simulatorReceived (RCType type, std::chrono::milliseconds timeout = 5s)
     {
         return simulator->waitForLineContaining ("\"RCType\": " + juce::String ((int) type) + ",", timeout).has_value();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The PINs of one connection: the one the host took, and what to do when it asks for one. A
+    PIN the host accepted (it announced its show after it) is sent again by itself, once, when
+    the host asks again in this connection (a host that pairs by address asks after the remote's
+    address changed); the operator is asked only when the host refuses that one, or asks with
+    none taken yet.
+
+    Plain logic, message thread.
+*/
+class PinExchange
+{
+public:
+    /** A PIN went to the host. */
+    void submitted (const juce::String& pin) { lastSubmitted = pin; }
+
+    /** The host announced its show: the PIN sent last, if any, was taken. */
+    void hostAnnounced();
+
+    /** What a request for a PIN calls for: a PIN to send again by itself, or the operator's. */
+    struct OnRequest
+    {
+        juce::String sendAgain; // not empty: send this one
+        bool askOperator = false;
+    };
+
+    /** The host asks for a PIN. While the answer to a PIN sent again is awaited, further
+        requests (answers to earlier connection requests) call for nothing. */
+    OnRequest requested();
+
+    /** The host refused a PIN. Returns true when it was one sent again by itself: the PIN it
+        took before is no good now, and the operator is asked after all. */
+    bool rejected();
+
+private:
+    juce::String lastSubmitted, accepted;
+    bool sentAgain = false; // the accepted PIN went again by itself; its answer is awaited
+};

@@ -1,0 +1,277 @@
+// A lossy stage Wi-Fi: the program here, the host simulator in the network namespace "host" at
+// 10.211.0.2 (as the least helpful host, which says each thing once, carrying out the commands),
+// and a share of the datagrams dropped each way between them (PacketLoss; 20 %, or
+// QUENTARO_LOSS_PERCENT for the benchmark). Judged by the screen (the header's "No reply", the
+// share of pings lost beside the latency, the Now Playing card's flag) and by what the simulator
+// receives; each journey prints its figures as "[ lossy    ]" lines.
+
+#include "support/JourneyFixture.h"
+#include "support/PacketLoss.h"
+
+namespace
+{
+const juce::String hostAddress { "10.211.0.2" };
+
+/** Forty songs of a quarter of an hour: none ends during a journey. */
+juce::String longShow()
+{
+    juce::StringArray songs;
+
+    for (int i = 0; i < 40; ++i)
+        songs.add (
+            "{\"cue\": " + juce::String (i) + ", \"songname\": \"Song " + juce::String (i) + "\", \"length\": 900}");
+
+    return "[" + songs.joinIntoString (", ") + "]";
+}
+
+int lossPercent()
+{
+    return juce::SystemStats::getEnvironmentVariable ("QUENTARO_LOSS_PERCENT", "20").getIntValue();
+}
+
+/** A command as the operator gives it: its key, and the record the host receives. */
+struct Press
+{
+    const char* key;
+    RCType type;
+};
+
+const Press playNextKey { "Right", RCType::PlayNext }, playPrevKey { "Left", RCType::PlayPrev },
+    pauseKey { "period", RCType::Pause }, playKey { "comma", RCType::Play }, stopKey { "space", RCType::Stop };
+
+class LossyNetwork : public Journeys
+{
+protected:
+    LossyNetwork() { showFile.getFile().replaceWithText (longShow()); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ (juce::SystemStats::getEnvironmentVariable ("QUENTARO_PEER_NETNS", {}), "host")
+            << "runs inside scripts/with-avahi.sh with QUENTARO_AVAHI_PEER_NETNS=1";
+        Journeys::SetUp();
+    }
+
+    juce::StringArray simulatorCommand() override
+    {
+        return { "/usr/bin/env", "ip", "netns", "exec", "host", QUENTARO_HOST_SIM_PATH, "--no-announce", "--minimal",
+            "--show", showFile.getFile().getFullPathName() };
+    }
+
+    /** Connects on a clean network, shows the page's cues, and gives the window the keys. */
+    void connect()
+    {
+        connectByTyping (hostAddress);
+        ASSERT_TRUE (clickAt (showLayout.header.getCentre()));
+    }
+
+    void setLoss (int percent) { ASSERT_TRUE (loss.set (percent)) << loss.lastOutput; }
+
+    /** What the simulator's player does now, as it says when asked ("playing", "paused", "stopped"). */
+    juce::String hostTransport()
+    {
+        if (! simulator->writeLine ("{\"cmd\": \"state\"}"))
+            return {};
+
+        const auto line = simulator->waitForLineContaining ("\"event\": \"state\"", 2s);
+        return line.has_value() ? juce::JSON::parse (*line)["transport"].toString() : juce::String();
+    }
+
+    void dropSimulatorOutput()
+    {
+        while (simulator->readLine (0ms).has_value())
+        {}
+    }
+
+    bool flagShown() { return redInCardTitle (showLayout.nowPlayingCard) > 20; }
+
+    static void print (const juce::String& line) { std::cout << "[ lossy    ] " << line << std::endl; }
+
+    juce::TemporaryFile showFile { ".json" };
+    PacketLoss loss { "host" };
+};
+
+/** The host asks for a PIN ("4321") before it serves a remote. */
+class LossyNetworkWithPin : public LossyNetwork
+{
+protected:
+    juce::StringArray simulatorCommand() override
+    {
+        auto command = LossyNetwork::simulatorCommand();
+        command.addArray ({ "--pin", "4321" });
+        return command;
+    }
+};
+} // namespace
+
+TEST_F (LossyNetworkWithPin, PairingWithAPinEndsOnTheShowScreenWhateverIsLost)
+{
+    const auto percent = lossPercent();
+    setLoss (percent);
+    const auto start = Clock::now();
+    typeAddress (hostAddress);
+
+    // The operator types the PIN when the card asks, and again when the host never got it (it
+    // asks again); an acceptance lost on the way is asked for again by the program itself.
+    int typed = 0;
+    auto accepted = false;
+
+    while (! accepted && typed < 6)
+    {
+        ASSERT_TRUE (eventually ([&] { return pinCardShown(); }, 10s)) << "the PIN card, try " << typed;
+        dropSimulatorOutput();
+        ASSERT_TRUE (XScreen::pressKey ("ctrl+a"));
+        ASSERT_TRUE (XScreen::typeText ("4321"));
+        ASSERT_TRUE (XScreen::pressKey ("Return"));
+        ++typed;
+        accepted = simulator->waitForLineContaining ("\"pin-accepted\"", 2s).has_value();
+    }
+
+    ASSERT_TRUE (accepted) << "the host took the PIN";
+    const auto tookPin = Clock::now();
+    EXPECT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s)) << "the show screen";
+    EXPECT_TRUE (throughout ([&] { return ! pinCardShown(); }, 1s)) << "and no PIN card over it";
+    print (juce::String (percent) + " % lost each way, host with a PIN: typed " + juce::String (typed)
+        + " time(s); the show screen "
+        + juce::String (std::chrono::duration<double> (Clock::now() - tookPin).count(), 1)
+        + " s after the host took it, " + juce::String (std::chrono::duration<double> (Clock::now() - start).count(), 1)
+        + " s after the address was typed");
+    saveScreenshot ("lossy-paired-with-pin");
+}
+
+TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfAHundredCommands)
+{
+    connect();
+
+    // Each command changes what the host does, and its confirmation is in before the next.
+    const Press cycle[] = { playNextKey, pauseKey, playKey, playNextKey, playPrevKey, stopKey, playKey };
+    int flags = 0, missing = 0;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto& press = cycle[i % std::size (cycle)];
+        dropSimulatorOutput();
+        ASSERT_TRUE (XScreen::pressKey (press.key));
+
+        if (! simulatorReceived (press.type, 1s))
+            ++missing;
+
+        if (! throughout ([&] { return ! flagShown(); }, 1300ms))
+        {
+            ++flags;
+            saveScreenshot ("lossy-unexpected-flag-" + juce::String (i));
+        }
+    }
+
+    print ("0 % lost: 100 commands, " + juce::String (flags) + " flagged");
+    EXPECT_EQ (missing, 0) << "every command reached the host";
+    EXPECT_EQ (flags, 0) << "no flag for a command that took effect";
+}
+
+TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
+{
+    connect();
+    const auto percent = lossPercent();
+    setLoss (percent);
+
+    int judged = 0, lost = 0, lostFlagged = 0, receivedFlagged = 0;
+    const Press cycle[] = { playNextKey, pauseKey, playKey };
+
+    for (int i = 0; i < 45; ++i)
+    {
+        const auto& press = cycle[i % std::size (cycle)];
+
+        // Judged only where the command would change what the host does: a Pause that a host
+        // already paused missed changes nothing, and looks confirmed.
+        const auto transport = hostTransport();
+        const auto changes = press.type == RCType::PlayNext || (press.type == RCType::Pause && transport == "playing")
+            || (press.type == RCType::Play && transport != "playing");
+
+        dropSimulatorOutput();
+        const auto pressed = Clock::now();
+        ASSERT_TRUE (XScreen::pressKey (press.key));
+        const auto received = simulatorReceived (press.type, 800ms);
+
+        // The press takes an earlier flag away (the title is seen without it); a flag of its
+        // own comes a second on, if at all.
+        auto clearSeen = false;
+        eventually (
+            [&]
+            {
+                clearSeen = clearSeen || ! flagShown();
+                return Clock::now() >= pressed + 950ms;
+            },
+            2s);
+        const auto flagged = clearSeen
+            && eventually ([&] { return flagShown(); },
+                std::chrono::duration_cast<std::chrono::milliseconds> (pressed + 1800ms - Clock::now()));
+
+        if (! changes)
+            continue;
+
+        ++judged;
+
+        if (received)
+        {
+            receivedFlagged += flagged ? 1 : 0;
+            continue;
+        }
+
+        ++lost;
+        lostFlagged += flagged ? 1 : 0;
+        EXPECT_TRUE (flagged) << "command " << i << " (RCType " << (int) press.type << ") never reached the host"
+                              << (clearSeen ? "" : "; an earlier flag stayed");
+
+        if (! flagged)
+            saveScreenshot ("lossy-missed-" + juce::String (i) + "-" + transport);
+
+        if (lost == 1)
+            saveScreenshot ("lossy-command-flagged");
+    }
+
+    print (juce::String (percent) + " % lost each way: " + juce::String (lostFlagged) + " of " + juce::String (lost)
+        + " commands the host missed flagged; " + juce::String (receivedFlagged) + " of " + juce::String (judged - lost)
+        + " it received flagged (their answer lost)");
+}
+
+TEST_F (LossyNetwork, AStoppedHostIsNotTakenForGoneAndTheLossShows)
+{
+    connect();
+    const auto percent = lossPercent();
+    setLoss (percent);
+
+    // The host plays nothing: only its pongs come.
+    int samples = 0, silent = 0;
+    const auto end = Clock::now() + 60s;
+
+    while (Clock::now() < end)
+    {
+        ++samples;
+        silent += noReplyShown() ? 1 : 0;
+        std::this_thread::sleep_for (100ms);
+    }
+
+    const auto share = 100.0 * silent / samples;
+    print (juce::String (percent) + " % lost each way, host stopped: \"No reply\" in " + juce::String (share, 2)
+        + " % of " + juce::String (samples) + " screenshots over 60 s");
+    EXPECT_LT (share, 1.0);
+
+    if (percent >= 10)
+    {
+        EXPECT_TRUE (eventually ([&] { return lossShown(); }, 5s)) << "the pings lost beside the latency";
+        saveScreenshot ("lossy-pings-lost");
+
+        // A clean network again: the share goes once the last pings lost are out of its window.
+        setLoss (0);
+        const auto clean = Clock::now();
+        EXPECT_TRUE (eventually ([&] { return ! lossShown(); }, 30s));
+        print ("clean again: the share of pings lost gone after "
+            + juce::String (std::chrono::duration<double> (Clock::now() - clean).count(), 1) + " s");
+    }
+
+    // A host that stops answering is still missed within three seconds.
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 10}"));
+    const auto quiet = Clock::now();
+    EXPECT_TRUE (eventually ([&] { return noReplyShown(); }, 3500ms));
+    print ("a host that stops answering: \"No reply\" after "
+        + juce::String (std::chrono::duration<double> (Clock::now() - quiet).count(), 1) + " s");
+}

@@ -1,0 +1,181 @@
+// What the operator sees of a lossy network on the show screen: a quiet host pinged until it
+// answers, the share of pings lost beside the latency, and a command the host's state does not
+// confirm flagged on the Now Playing card. The client's clocks are the test's where time is
+// judged; the quick pings run on their own timer in the message loop.
+
+#include "support/ClientFixture.h"
+
+namespace
+{
+class LinkQuality : public ClientFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        client()->millisecondClock = [this] { return nowMs; };
+        loadShow ({ "Intro", "Verse", "Chorus", "Bridge", "Outro" });
+        receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "1" } });
+        client()->connection.pingCount = 0;
+        drain();
+    }
+
+    /** The client's 100 ms tick, after the given time. */
+    void tickAfter (juce::uint32 ms)
+    {
+        nowMs += ms;
+        client()->timerCallback();
+    }
+
+    /** Pings that reached the host so far (what else came is dropped). */
+    std::vector<juce::ValueTree> pingsReceived()
+    {
+        std::vector<juce::ValueTree> pings;
+
+        for (auto& record : drain (5))
+            if (MessageRecord::integer (record, "RCType") == (int) RCType::Ping)
+                pings.push_back (record);
+
+        return pings;
+    }
+
+    void pong (const juce::ValueTree& ping) { receive (RCType::Pong, { { "t", ping["t"].toString() } }); }
+
+    juce::String lossText() const
+    {
+        auto& label = main.show.header.lossLabel;
+        return label.isVisible() ? label.getText() : juce::String();
+    }
+
+    juce::String nowPlayingTitle() const { return main.show.nowPlayingCard.getTitle(); }
+
+    juce::uint32 nowMs = 70000;
+};
+
+const juce::Colour amber { 0xfffbbf24 };
+const juce::Colour red { 0xffef4444 };
+} // namespace
+
+TEST_F (LinkQuality, AHostQuietForASecondIsPingedEveryQuarterSecondUntilItAnswers)
+{
+    receive (RCType::Pong, { { "t", "1" } }); // heard now
+    tickAfter (999);
+    MessageLoop::runFor (std::chrono::milliseconds (400));
+    EXPECT_TRUE (pingsReceived().empty()) << "heard within the second: no ping between the regular ones";
+
+    // A second of quiet: a ping at once, and more on the quick pings' own timer.
+    tickAfter (1);
+    std::vector<juce::ValueTree> pings;
+    EXPECT_TRUE (MessageLoop::runUntil (
+        [&]
+        {
+            for (auto& ping : pingsReceived())
+                pings.push_back (ping);
+
+            return pings.size() >= 4;
+        },
+        std::chrono::seconds (3)))
+        << pings.size() << " pings";
+
+    // One pong: quiet no more, the quick pings stop.
+    pong (pings.back());
+    pingsReceived();
+    MessageLoop::runFor (std::chrono::milliseconds (600));
+    EXPECT_TRUE (pingsReceived().empty());
+}
+
+TEST_F (LinkQuality, TheShareOfPingsLostStandsBesideTheLatencyAmberFromTenPercent)
+{
+    struct Case
+    {
+        int lostOfTwenty;
+        const char* text;
+        juce::Colour colour;
+    };
+
+    const juce::Colour grey { 0xffa1a1aa };
+
+    for (auto c : { Case { 3, " \xc2\xb7 15 % lost", amber }, Case { 1, " \xc2\xb7 5 % lost", grey },
+             Case { 2, " \xc2\xb7 10 % lost", amber }, Case { 0, "", grey } })
+    {
+        // Twenty regular pings, one a second; the host answers all but the last few.
+        for (int i = 0; i < 20; ++i)
+        {
+            for (int t = 0; t < 10; ++t)
+                tickAfter (100);
+
+            for (auto& ping : pingsReceived())
+                if (i < 20 - c.lostOfTwenty)
+                    pong (ping);
+        }
+
+        // Judged two seconds on (the host answers again meanwhile).
+        for (int t = 0; t < 20; ++t)
+        {
+            tickAfter (100);
+
+            for (auto& ping : pingsReceived())
+                pong (ping);
+        }
+
+        EXPECT_EQ (lossText(), juce::String (juce::CharPointer_UTF8 (c.text))) << c.lostOfTwenty;
+
+        if (c.lostOfTwenty > 0)
+        {
+            EXPECT_EQ (main.show.header.lossLabel.findColour (juce::Label::textColourId), c.colour) << c.lostOfTwenty;
+            EXPECT_TRUE (main.show.header.latencyLabel.getText().endsWith (" ms")) << "the latency before it";
+            EXPECT_EQ (main.show.header.lossLabel.getX(), main.show.header.latencyLabel.getRight());
+        }
+    }
+}
+
+TEST_F (LinkQuality, ACommandTheHostsStateDoesNotConfirmIsFlaggedUntilItsStateChanges)
+{
+    const auto right = [&] { main.keyPressed (juce::KeyPress (juce::KeyPress::rightKey), &main); };
+    const auto cueState = [&] (int current)
+    {
+        receive (RCType::CueState,
+            { { "currentcue", juce::String (current) }, { "nextcue", juce::String (current + 1) } });
+    };
+    const auto flagged = [&] { return nowPlayingTitle() == "Now Playing - not confirmed by host"; };
+
+    // Taken: the host's cue state names the cue that was next.
+    right();
+    EXPECT_EQ (typesOf (drain()), std::vector<int> { (int) RCType::PlayNext });
+    tickAfter (300);
+    cueState (1);
+    tickAfter (1000);
+    EXPECT_EQ (nowPlayingTitle(), "Now Playing");
+    EXPECT_EQ (main.show.nowPlayingCard.getTitleColour(), juce::Colour (RemoteUI::StatusCard::titleGrey));
+
+    // Lost on the way: nothing changes; after a second the card says so in red, and keeps it.
+    right();
+    tickAfter (999);
+    EXPECT_FALSE (flagged());
+    tickAfter (1);
+    EXPECT_TRUE (flagged());
+    EXPECT_EQ (main.show.nowPlayingCard.getTitleColour(), red);
+    tickAfter (5000);
+    EXPECT_TRUE (flagged());
+
+    // The host's next cue state is the operator's to judge: the flag goes.
+    cueState (2);
+    EXPECT_FALSE (flagged());
+
+    // Play, where the host sends a transport: its moving confirms, its standing still does not.
+    receive (RCType::TransportState, { { "maxpos", "200" }, { "pos", "12" }, { "time", "00:00:12:00" } });
+    main.show.commands.play();
+    tickAfter (1000);
+    EXPECT_TRUE (flagged());
+    receive (RCType::TransportState, { { "maxpos", "200" }, { "pos", "12" }, { "time", "00:00:12:03" } });
+    EXPECT_FALSE (flagged()) << "the transport moves: the host plays";
+    main.show.commands.play();
+    tickAfter (1000);
+    EXPECT_FALSE (flagged()) << "Play while playing";
+
+    // A new connection forgets what waited.
+    right();
+    main.show.state.forgetHostsAnswers();
+    tickAfter (2000);
+    EXPECT_FALSE (flagged());
+}
