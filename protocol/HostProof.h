@@ -34,8 +34,9 @@ public:
         pong echoing one of the stamps sent lately. Any thread. */
     juce::String destinationOf (const juce::ValueTree& record) const;
 
-    /** Stamps still accepted: some seconds of pings, one a second. */
-    static constexpr int rememberedStamps = 8;
+    /** Stamps still accepted: a few seconds of pings, one a second, or four while the host is
+        quiet (a pong later than two seconds counts as lost anyway). */
+    static constexpr int rememberedStamps = 16;
 
 private:
     struct Sent

@@ -508,6 +508,11 @@ void RCClient::handleShowInfo (const juce::ValueTree& record)
     // The host is past its PIN request: the PIN sent last, if any, was taken.
     pins.hostAnnounced();
 
+    // The link is judged from the host's first answer on: before it took the remote, a host may
+    // leave pings unanswered, which says nothing of the network.
+    if (connection.state == ConnectionMachine::State::searching)
+        pingLoss.reset();
+
     const auto info = HostMessages::readShowInfo (record);
     connection.hostAnnounced();
     listener.hostAnnounced (info);
