@@ -110,22 +110,7 @@ TEST_F (Journeys, ANextCueTheHostDoesNotTakeAndAHostThatFallsSilent)
     EXPECT_TRUE (throughout ([&] { return redInTitle() < 10; }, 2s)) << "a choice the host took";
 
     // Where the page's next-cue row is: the middle of its colour's pixels.
-    const auto nextRowY = [&]
-    {
-        auto image = shot (showLayout.webView);
-        double sum = 0.0;
-        int count = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); x += 4)
-                if (near (image.getPixelAt (x, y), juce::Colour (0xff877b71), 12))
-                {
-                    sum += y;
-                    ++count;
-                }
-
-        return count > 50 ? sum / count : -1.0;
-    };
+    const auto nextRowY = [&] { return rowYOf (juce::Colour (nextRowGrey)); };
     ASSERT_TRUE (eventually ([&] { return nextRowY() > 0; }, 2s));
     const auto takenRow = nextRowY();
 

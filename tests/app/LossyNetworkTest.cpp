@@ -192,7 +192,9 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
         const auto received = simulatorReceived (press.type, 800ms);
 
         // The press takes an earlier flag away (the title is seen without it); a flag of its
-        // own comes a second on, if at all.
+        // own comes a second on, if at all. A window whose only change is the flag has been
+        // seen to draw it most of a second late, so it is looked for until three seconds on
+        // (it stays until the host's state changes or the next press).
         auto clearSeen = false;
         eventually (
             [&]
@@ -203,7 +205,7 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
             2s);
         const auto flagged = clearSeen
             && eventually ([&] { return flagShown(); },
-                std::chrono::duration_cast<std::chrono::milliseconds> (pressed + 1800ms - Clock::now()));
+                std::chrono::duration_cast<std::chrono::milliseconds> (pressed + 3000ms - Clock::now()));
 
         if (! changes)
             continue;

@@ -26,11 +26,6 @@ juce::String longShow()
     return "[" + songs.joinIntoString (", ") + "]";
 }
 
-juce::Rectangle<int> cardValueArea (juce::Rectangle<int> card)
-{
-    return RemoteUI::StatusCard::metricsFor (card.getWidth(), card.getHeight()).value + card.getPosition();
-}
-
 const auto headerArea = showLayout.header.getUnion (showLayout.disconnect);
 const auto headerStatusArea =
     ShowHeader::computeLayout (headerArea.getWidth(), headerArea.getHeight(), false).status + headerArea.getPosition();
@@ -67,13 +62,6 @@ protected:
     juce::StringArray simulatorCommand() override
     {
         return { QUENTARO_HOST_SIM_PATH, "--no-announce", "--minimal", "--show", showFile.getFile().getFullPathName() };
-    }
-
-    /** The card's value reads as a cue's name (its light text: "1 - Two" has some 60 such
-        pixels), not the "-" of no cue (fewer than 10). */
-    bool cardNamesACue (juce::Rectangle<int> card)
-    {
-        return countPixels (shot (cardValueArea (card)), [] (juce::Colour c) { return brightness (c) > 100.0f; }) > 25;
     }
 
     bool bothCardsNameCues()

@@ -184,8 +184,8 @@ protected:
     bool pageShowsCueCells()
     {
         auto image = shot (showLayout.webView);
-        return countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (0xff26a01b), 12); }) > 300
-            && countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (0xff877b71), 12); }) > 300;
+        return countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (currentRowGreen), 12); }) > 300
+            && countPixels (image, [] (juce::Colour c) { return near (c, juce::Colour (nextRowGrey), 12); }) > 300;
     }
 
     /** The connect panel as the look and feel paints it: its card's fill beside the title, and
@@ -213,6 +213,36 @@ protected:
         auto field = image.getClippedImage (pinLayout.editor.expanded (2));
         return image.getPixelAt (10, 110) == juce::Colour (0xff18181b)
             && countPixels (field, [] (juce::Colour c) { return near (c, juce::Colour (0xff22c55e), 16); }) > 100;
+    }
+
+    /** Where the page's rows of a colour are (the current cue's green, the next cue's grey): the
+        middle of that colour's pixels, -1 when there are none to speak of. */
+    double rowYOf (juce::Colour colour)
+    {
+        auto image = shot (showLayout.webView);
+        double sum = 0.0;
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                if (near (image.getPixelAt (x, y), colour, 12))
+                {
+                    sum += y;
+                    ++count;
+                }
+
+        return count > 50 ? sum / count : -1.0;
+    }
+
+    static constexpr juce::uint32 currentRowGreen = 0xff26a01b, nextRowGrey = 0xff877b71;
+
+    /** The card's value reads as a cue's name (its light text: "1 - Two" has some 60 such
+        pixels), not the "-" of no cue (fewer than 10). */
+    bool cardNamesACue (juce::Rectangle<int> card)
+    {
+        const auto value =
+            RemoteUI::StatusCard::metricsFor (card.getWidth(), card.getHeight()).value + card.getPosition();
+        return countPixels (shot (value), [] (juce::Colour c) { return brightness (c) > 100.0f; }) > 25;
     }
 
     /** Thin anti-aliased text: its pixels have the amber's hue more than its exact value. */
