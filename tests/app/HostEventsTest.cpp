@@ -126,8 +126,8 @@ TEST_F (HostSaysOnce, WhatAConnectionHeldIsForgottenWithIt)
 
 TEST_F (HostSaysOnce, ANextCueTheHostNeverConfirmsIsNotTakenEvenBeforeItNamedOne)
 {
-    juce::uint32 nowMs = 10000;
-    client()->millisecondClock = [&] { return nowMs; };
+    nowMs = 10000;
+    useTestClock();
     receive (showInfo (songs, 9));
 
     // No cue state at all: the choice goes out, is not confirmed within a second, and stays on

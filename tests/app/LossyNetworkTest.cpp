@@ -12,18 +12,6 @@ namespace
 {
 const juce::String hostAddress { "10.211.0.2" };
 
-/** Forty songs of a quarter of an hour: none ends during a journey. */
-juce::String longShow()
-{
-    juce::StringArray songs;
-
-    for (int i = 0; i < 40; ++i)
-        songs.add (
-            "{\"cue\": " + juce::String (i) + ", \"songname\": \"Song " + juce::String (i) + "\", \"length\": 900}");
-
-    return "[" + songs.joinIntoString (", ") + "]";
-}
-
 int lossPercent()
 {
     return juce::SystemStats::getEnvironmentVariable ("QUENTARO_LOSS_PERCENT", "20").getIntValue();
@@ -42,7 +30,7 @@ const Press playNextKey { "Right", RCType::PlayNext }, playPrevKey { "Left", RCT
 class LossyNetwork : public Journeys
 {
 protected:
-    LossyNetwork() { showFile.getFile().replaceWithText (longShow()); }
+    LossyNetwork() { showFile.getFile().replaceWithText (manySongsShow (40, 900)); }
 
     void SetUp() override
     {

@@ -15,17 +15,6 @@ const char* const shortShow = R"([
   {"cue": 2, "songname": "Finale", "length": 220}
 ])";
 
-juce::String longShow()
-{
-    juce::StringArray songs;
-
-    for (int i = 0; i < 40; ++i)
-        songs.add (
-            "{\"cue\": " + juce::String (i) + ", \"songname\": \"Song " + juce::String (i) + "\", \"length\": 120}");
-
-    return "[" + songs.joinIntoString (", ") + "]";
-}
-
 const auto headerArea = showLayout.header.getUnion (showLayout.disconnect);
 const auto headerStatusArea =
     ShowHeader::computeLayout (headerArea.getWidth(), headerArea.getHeight(), false).status + headerArea.getPosition();
@@ -56,7 +45,7 @@ protected:
     MinimalHostJourneys()
     {
         showFile.getFile().replaceWithText (shortShow);
-        longShowFile.getFile().replaceWithText (longShow());
+        longShowFile.getFile().replaceWithText (manySongsShow (40, 120));
     }
 
     juce::StringArray simulatorCommand() override

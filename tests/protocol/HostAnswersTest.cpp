@@ -12,17 +12,10 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        client()->millisecondClock = [this] { return nowMs; };
+        useTestClock();
         loadShow ({ "Intro", "Verse", "Chorus", "Bridge", "Outro" });
         receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "1" } });
         statements.clear();
-    }
-
-    /** The client's 100 ms tick, after the given time. */
-    void tickAfter (juce::uint32 ms)
-    {
-        nowMs += ms;
-        client()->timerCallback();
     }
 
     bool dimmed() const
@@ -35,8 +28,6 @@ protected:
     juce::String latencyText() const { return main.show.header.latencyLabel.getText(); }
     juce::Colour latencyColour() const { return main.show.header.latencyLabel.findColour (juce::Label::textColourId); }
     juce::String nextCueTitle() const { return main.show.nextCueCard.getTitle(); }
-
-    juce::uint32 nowMs = 50000;
 };
 
 const juce::Colour amber { 0xfffbbf24 };

@@ -13,18 +13,11 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        client()->millisecondClock = [this] { return nowMs; };
+        useTestClock();
         loadShow ({ "Intro", "Verse", "Chorus", "Bridge", "Outro" });
         receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "1" } });
         client()->connection.pingCount = 0;
         drain();
-    }
-
-    /** The client's 100 ms tick, after the given time. */
-    void tickAfter (juce::uint32 ms)
-    {
-        nowMs += ms;
-        client()->timerCallback();
     }
 
     /** Pings that reached the host so far (what else came is dropped). */
@@ -48,8 +41,6 @@ protected:
     }
 
     juce::String nowPlayingTitle() const { return main.show.nowPlayingCard.getTitle(); }
-
-    juce::uint32 nowMs = 70000;
 };
 
 const juce::Colour amber { 0xfffbbf24 };

@@ -22,8 +22,8 @@ TEST_F (ShowControls, KeysDriveTheHostOnTheShowScreenOnly)
     statements.clear();
 
     // A second apart: Play Next and Play Prev go out at most once in 400 ms.
-    juce::uint32 nowMs = 0;
-    client()->millisecondClock = [&] { return nowMs += 1000; };
+    juce::uint32 pressMs = 0;
+    client()->millisecondClock = [&] { return pressMs += 1000; };
 
     struct Case
     {

@@ -36,6 +36,19 @@ protected:
 
     RCClient* client() { return main.getClient(); }
 
+    /** The client's steady millisecond clock becomes the test's (nowMs), for what is judged by time. */
+    void useTestClock()
+    {
+        client()->millisecondClock = [this] { return nowMs; };
+    }
+
+    /** The client's 100 ms tick, after the given time of the test's clock. */
+    void tickAfter (juce::uint32 ms)
+    {
+        nowMs += ms;
+        client()->timerCallback();
+    }
+
     /** Everything the endpoint has received so far, as records. */
     std::vector<juce::ValueTree> drain (int quietMs = 30)
     {
@@ -104,4 +117,5 @@ protected:
     MainComponent main;
     juce::StringArray statements;
     juce::int32 now = 1000000;
+    juce::uint32 nowMs = 50000;
 };

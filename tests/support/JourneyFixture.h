@@ -45,6 +45,18 @@ const auto pinLayout = RemotePinOverlay::computeLayout (1200, 800);
     return juce::String (text);
 }
 
+/** A show document of many songs ("Song 0", "Song 1", ...), each of the given length. */
+[[maybe_unused]] juce::String manySongsShow (int count, int lengthSeconds)
+{
+    juce::StringArray songs;
+
+    for (int i = 0; i < count; ++i)
+        songs.add ("{\"cue\": " + juce::String (i) + ", \"songname\": \"Song " + juce::String (i)
+            + "\", \"length\": " + juce::String (lengthSeconds) + "}");
+
+    return "[" + songs.joinIntoString (", ") + "]";
+}
+
 class Journeys : public testing::Test
 {
 protected:
