@@ -59,6 +59,11 @@ ControlsOverlay::ControlsOverlay()
         addAndMakeVisible (*label);
     }
 
+    deviceProblemLabel.setColour (juce::Label::textColourId, Palette::amber);
+    saveProblemLabel.setColour (juce::Label::textColourId, Palette::errorRed);
+    addAndMakeVisible (deviceProblemLabel);
+    addAndMakeVisible (saveProblemLabel);
+
     closeButton.onClick = [this]
     {
         if (onClose != nullptr)
@@ -66,13 +71,13 @@ ControlsOverlay::ControlsOverlay()
     };
     addAndMakeVisible (closeButton);
 
-    update ({}, Command::none, {}, {});
+    update ({}, Command::none, {});
 }
 
 ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
 {
     Layout layout;
-    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 440);
+    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 490);
 
     auto inside = layout.card.reduced (24, 20);
     layout.title = inside.removeFromTop (28);
@@ -91,6 +96,8 @@ ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
     inside.removeFromTop (8);
     layout.inputs = inside.removeFromTop (24);
     layout.lastMessage = inside.removeFromTop (24);
+    layout.deviceProblem = inside.removeFromTop (24);
+    layout.saveProblem = inside.removeFromTop (24);
     layout.close = inside.removeFromBottom (32).removeFromRight (90);
     return layout;
 }
@@ -121,6 +128,8 @@ void ControlsOverlay::resized()
 
     inputsLabel.setBounds (layout.inputs);
     lastMessageLabel.setBounds (layout.lastMessage);
+    deviceProblemLabel.setBounds (layout.deviceProblem);
+    saveProblemLabel.setBounds (layout.saveProblem);
     closeButton.setBounds (layout.close);
 }
 
@@ -132,9 +141,16 @@ juce::String ControlsOverlay::mappingText (const std::optional<MidiTrigger>& tri
     return trigger.has_value() ? trigger->describe() : juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 }
 
-void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learning, const juce::StringArray& inputs,
-    const juce::String& lastMessage)
+juce::String ControlsOverlay::saveProblemText (const juce::String& reason)
 {
+    return reason.isEmpty() ? juce::String() : "Pedals not saved: " + reason;
+}
+
+void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learning, const Status& status)
+{
+    const auto& inputs = status.inputs;
+    const auto& lastMessage = status.lastMessage;
+
     for (size_t i = 0; i < (size_t) rows; ++i)
     {
         const auto command = PedalMappings::commands[i];
@@ -148,4 +164,6 @@ void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learni
         juce::dontSendNotification);
     lastMessageLabel.setText ("Last message: " + (lastMessage.isEmpty() ? juce::String ("none") : lastMessage),
         juce::dontSendNotification);
+    deviceProblemLabel.setText (status.deviceProblem, juce::dontSendNotification);
+    saveProblemLabel.setText (saveProblemText (status.saveProblem), juce::dontSendNotification);
 }

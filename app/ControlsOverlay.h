@@ -1,6 +1,6 @@
 #pragma once
 
-#include "show/PedalMappings.h"
+#include "pedals/PedalMappings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,23 +9,34 @@
 /**
     The "Controls" overlay: foot controllers (MIDI) and what each pedal gives. It lists the
     control panel's seven commands with the pedal mapped to each ("CC 22 ch 1", or "—"), a Learn
-    and a Clear button each, the MIDI inputs open and the last message received. Learn waits for
-    the next pedal press; the owner stores it. Message thread only.
+    and a Clear button each, the MIDI inputs open, the last channel message received, and what
+    went wrong: a MIDI device that is not read, mappings that could not be saved. Learn waits
+    for the next pedal press; the owner stores it. Message thread only.
 */
 class ControlsOverlay : public juce::Component
 {
 public:
-    using Command = ShowCommands::Command;
+    using Command = PanelCommands::Command;
 
     ControlsOverlay();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Shows the mappings, which command waits for a pedal (none), the inputs and the last
-        message. */
-    void update (const PedalMappings& mappings, Command learning, const juce::StringArray& inputs,
-        const juce::String& lastMessage);
+    /** What the overlay tells besides the mappings. */
+    struct Status
+    {
+        juce::StringArray inputs;
+        juce::String lastMessage;
+        juce::String deviceProblem; // why the raw MIDI device is not read
+        juce::String saveProblem;   // why the mappings could not be saved
+    };
+
+    /** Shows the mappings, which command waits for a pedal (none), and the status. */
+    void update (const PedalMappings& mappings, Command learning, const Status& status);
+
+    /** The save problem's line: "Pedals not saved: <reason>". */
+    static juce::String saveProblemText (const juce::String& reason);
 
     std::function<void (Command)> onLearn, onClear;
     std::function<void()> onClose;
@@ -34,7 +45,7 @@ public:
 
     struct Layout
     {
-        juce::Rectangle<int> card, title, inputs, lastMessage, close;
+        juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, close;
         std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
     };
 
@@ -46,7 +57,7 @@ public:
     juce::Label title;
     std::array<juce::Label, rows> names, mappings;
     std::array<juce::TextButton, rows> learnButtons, clearButtons;
-    juce::Label inputsLabel, lastMessageLabel;
+    juce::Label inputsLabel, lastMessageLabel, deviceProblemLabel, saveProblemLabel;
     juce::TextButton closeButton { "Close" };
 
 private:

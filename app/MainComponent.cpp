@@ -1,9 +1,9 @@
 #include "app/MainComponent.h"
 
 #include "app/StatusMessages.h"
-#include "lookandfeel/AppData.h"
 #include "lookandfeel/Palette.h"
 #include "protocol/ConnectionStart.h"
+#include "storage/AppData.h"
 
 namespace
 {
@@ -84,8 +84,7 @@ MainComponent::MainComponent()
     controlsOverlay.onClear = [this] (ShowCommands::Command command)
     {
         pedals.clear (command);
-        pedals.save (AppData::dataFolder());
-        refreshControls();
+        savePedals();
     };
 }
 
@@ -94,6 +93,9 @@ void MainComponent::showControls (bool shouldShow)
     learning = ShowCommands::Command::none;
     refreshControls();
     controlsOverlay.setVisible (shouldShow);
+
+    // Message texts are only handed over while the overlay shows them.
+    midiInputs.setWatching (shouldShow);
 
     // The page's native window would be drawn over the overlay.
     show.setPageCovered (shouldShow || pinOverlay.isVisible());
@@ -104,7 +106,16 @@ void MainComponent::showControls (bool shouldShow)
 
 void MainComponent::refreshControls()
 {
-    controlsOverlay.update (pedals, learning, midiInputs.getInputNames(), lastMidiMessage);
+    controlsOverlay.update (pedals, learning,
+        { midiInputs.getInputNames(), lastMidiMessage, midiInputs.getDeviceProblem(), pedalsSaveProblem });
+}
+
+void MainComponent::savePedals()
+{
+    // A mapping that is not on disk is lost at the next start: the operator must know now.
+    const auto saved = pedals.save (AppData::dataFolder());
+    pedalsSaveProblem = saved.wasOk() ? juce::String() : saved.getErrorMessage();
+    refreshControls();
 }
 
 MainComponent::~MainComponent()
@@ -196,9 +207,8 @@ void MainComponent::pedalPressed (const MidiTrigger& press)
     if (learning != ShowCommands::Command::none)
     {
         pedals.learn (learning, press);
-        pedals.save (AppData::dataFolder());
         learning = ShowCommands::Command::none;
-        refreshControls();
+        savePedals();
         return;
     }
 
@@ -207,8 +217,9 @@ void MainComponent::pedalPressed (const MidiTrigger& press)
     if (command == ShowCommands::Command::none)
         return;
 
-    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms); its
-    // button lights only for a command that went out.
+    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms; the
+    // same press twice within 30 ms was one already); its button lights only for a command that
+    // went out.
     if (show.commands.perform (command, ShowCommands::Gate::controls))
         show.controlPanel.flash (command);
 }

@@ -2,13 +2,13 @@
 
 #include "app/ControlsOverlay.h"
 #include "app/HostEvents.h"
-#include "app/MidiInputs.h"
 #include "app/ScreenAwake.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "lookandfeel/MyLookAndFeel.h"
+#include "pedals/MidiInputs.h"
+#include "pedals/PedalMappings.h"
 #include "protocol/RemoteConnection.h"
-#include "show/PedalMappings.h"
 #include "show/Show.h"
 #include "show/ShowKeys.h"
 
@@ -92,8 +92,9 @@ public:
     juce::TextButton controlsButton { "Controls" };
     void showControls (bool shouldShow);
     void refreshControls();
+    void savePedals();
     ShowCommands::Command learning = ShowCommands::Command::none;
-    juce::String lastMidiMessage;
+    juce::String lastMidiMessage, pedalsSaveProblem;
 
     /** The show screen (the show view) in front; what the host said before it was up is
         applied as it appears (HostEvents). */

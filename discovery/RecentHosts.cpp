@@ -1,6 +1,6 @@
 #include "discovery/RecentHosts.h"
 
-#include "lookandfeel/DataFile.h"
+#include "storage/DataFile.h"
 
 bool RecentHosts::isLikelyIPv4 (const juce::String& text)
 {
@@ -78,5 +78,5 @@ juce::String RecentHosts::fileText (const juce::StringArray& list)
 
 bool RecentHosts::save (const juce::File& dataFolder, const juce::StringArray& list)
 {
-    return DataFile::replace (getRecentIpsFile (dataFolder), fileText (list).toStdString());
+    return DataFile::replace (getRecentIpsFile (dataFolder), fileText (list).toStdString()).wasOk();
 }

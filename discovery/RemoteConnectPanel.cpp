@@ -2,10 +2,10 @@
 
 #include "discovery/RecentHosts.h"
 #include "discovery/TextEditorStyle.h"
-#include "lookandfeel/AppData.h"
 #include "lookandfeel/Palette.h"
 #include "lookandfeel/Surface.h"
 #include "protocol/LocalAddress.h"
+#include "storage/AppData.h"
 
 namespace
 {

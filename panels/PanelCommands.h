@@ -29,6 +29,12 @@ public:
     /** As the transport row's button names it: "Play Next"; empty for none. */
     static juce::String nameOf (Command command);
 
+    /** As files that keep a command store it: "playNext"; empty for none. */
+    static juce::String wordOf (Command command);
+
+    /** The command a stored word names; none for any other text. */
+    static Command fromWord (const juce::String& word);
+
     virtual ~PanelCommands() = default;
 
     virtual void play() = 0;

@@ -5,7 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/QUENTARORemoteApplication.h"
 #include "discovery/RecentHosts.h"
-#include "lookandfeel/AppData.h"
+#include "storage/AppData.h"
 
 #include "discovery/AvahiPublisher.h"
 #include "support/MessageLoop.h"

@@ -1,6 +1,6 @@
 #include "app/MainComponent.h"
 #include "discovery/RecentHosts.h"
-#include "lookandfeel/AppData.h"
+#include "storage/AppData.h"
 
 #include "support/HostEndpoint.h"
 #include "support/MessageLoop.h"

@@ -1,4 +1,4 @@
-#include "lookandfeel/DataFile.h"
+#include "storage/DataFile.h"
 
 juce::String DataFile::lineText (const char* bytes, size_t size)
 {
@@ -77,12 +77,16 @@ juce::StringArray DataFile::readLines (const juce::File& file, juce::int64 maxBy
     return lines;
 }
 
-bool DataFile::replace (const juce::File& target, const std::string& bytes)
+juce::Result DataFile::replace (const juce::File& target, const std::string& bytes)
 {
     const auto folder = target.getParentDirectory();
 
-    if ((! folder.isDirectory() && ! folder.createDirectory()) || target.isDirectory())
-        return false;
+    if (! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed())
+            return juce::Result::fail ("cannot create " + folder.getFullPathName() + ": " + made.getErrorMessage());
+
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
 
     // Written in full to a hidden temporary file beside the target, flushed to disk, and only
     // then moved over it: a reader, a crash or a full disk never leaves half a file behind.
@@ -91,23 +95,29 @@ bool DataFile::replace (const juce::File& target, const std::string& bytes)
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (bytes.data(), bytes.size()))
-            return false;
+        if (! out.openedOk())
+            return juce::Result::fail (
+                "cannot write in " + folder.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+
+        if (! out.write (bytes.data(), bytes.size()))
+            return juce::Result::fail (
+                "cannot write " + target.getFileName() + ": " + out.getStatus().getErrorMessage());
 
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return juce::Result::fail (
+                "cannot write " + target.getFileName() + ": " + out.getStatus().getErrorMessage());
     }
 
     if (temporary.getFile().getSize() != (juce::int64) bytes.size())
-        return false;
+        return juce::Result::fail ("cannot write " + target.getFileName() + ": the disk may be full");
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        return false;
+        return juce::Result::fail ("cannot replace " + target.getFullPathName());
 
     removeInterruptedSaves (target);
-    return true;
+    return juce::Result::ok();
 }
 
 void DataFile::removeInterruptedSaves (const juce::File& target)

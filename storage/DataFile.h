@@ -18,8 +18,9 @@ struct DataFile
     static juce::StringArray readLines (const juce::File& file, juce::int64 maxBytesRead, int maxLineBytes);
 
     /** Replaces the file through a hidden temporary file moved over it, creating its folder
-        when needed; the old file stays when anything fails. Returns success. */
-    static bool replace (const juce::File& target, const std::string& bytes);
+        when needed; the old file stays when anything fails. Returns success, or why it failed in
+        words an operator can act on ("cannot write in /home/...: No space left on device"). */
+    static juce::Result replace (const juce::File& target, const std::string& bytes);
 
 private:
     static juce::String lineText (const char* bytes, size_t size);

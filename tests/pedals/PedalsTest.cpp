@@ -1,5 +1,6 @@
-#include "show/MidiPresses.h"
-#include "show/PedalMappings.h"
+#include "pedals/MidiJudge.h"
+#include "pedals/MidiPresses.h"
+#include "pedals/PedalMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace
 {
 using Kind = MidiTrigger::Kind;
-using Command = ShowCommands::Command;
+using Command = PanelCommands::Command;
 
 juce::String describe (std::optional<MidiTrigger> trigger)
 {
@@ -126,7 +127,69 @@ TEST (PedalMappings, TheFileKeepsThemAndADamagedOneGivesOnlyWhatReadsWell)
     // Saved and read back; no file at all is no mapping.
     auto folder = juce::File::createTempFile ("pedals");
     EXPECT_EQ (PedalMappings::load (folder), PedalMappings());
-    ASSERT_TRUE (mappings.save (folder));
+    ASSERT_TRUE (mappings.save (folder).wasOk());
     EXPECT_EQ (PedalMappings::load (folder), mappings);
+
+    // Not saved (a folder where the file goes, which even root cannot replace): the reason is
+    // given, and the file's place is left as it was.
+    PedalMappings::fileIn (folder).deleteFile();
+    PedalMappings::fileIn (folder).getChildFile ("inside").create();
+    const auto failed = mappings.save (folder);
+    EXPECT_TRUE (failed.failed());
+    EXPECT_TRUE (failed.getErrorMessage().contains ("PedalMappings.txt is a folder")) << failed.getErrorMessage();
+    EXPECT_TRUE (PedalMappings::fileIn (folder).getChildFile ("inside").existsAsFile());
     folder.deleteRecursively();
+}
+
+TEST (MidiJudge, APressFromTwoInputsOrABouncingSwitchWithin30MsIsOnePress)
+{
+    const auto cc = [] (int number, int value) {
+        return MidiStream::Message { { 0xb0, (juce::uint8) number, (juce::uint8) value }, 3 };
+    };
+    const auto note = [] (int number) { return MidiStream::Message { { 0x99, (juce::uint8) number, 100 }, 3 }; };
+
+    struct Step
+    {
+        const char* what;
+        const char* input;
+        MidiStream::Message message;
+        double atMs;
+        const char* press;
+    };
+
+    // In order, on one judge: each input's controllers and the last press carry on.
+    const Step steps[] = {
+        { "CC 22 down on the pedal", "pedal", cc (22, 127), 0.0, "CC 22 ch 1" },
+        { "the same through another program, 4 ms later", "bridge", cc (22, 127), 4.0, "none" },
+        { "up on both", "pedal", cc (22, 0), 60.0, "none" },
+        { "", "bridge", cc (22, 0), 61.0, "none" },
+        { "down again 100 ms on", "pedal", cc (22, 127), 100.0, "CC 22 ch 1" },
+        { "the bridge's copy of it", "bridge", cc (22, 127), 103.0, "none" },
+        { "a note: Stop, say", "pedal", note (36), 200.0, "Note C1 ch 10" },
+        { "its switch bouncing 8 ms later", "pedal", note (36), 208.0, "none" },
+        { "and at 29 ms", "pedal", note (36), 229.0, "none" },
+        { "pressed again at 30 ms", "pedal", note (36), 230.0, "Note C1 ch 10" },
+        { "another pedal at once is its own press", "pedal", note (38), 231.0, "Note D1 ch 10" },
+        { "the first pedal again, 5 ms after another one", "pedal", note (36), 236.0, "Note C1 ch 10" },
+    };
+
+    MidiJudge judge;
+
+    for (const auto& step : steps)
+    {
+        const auto verdict = judge.judge (step.input, step.message, step.atMs);
+        EXPECT_EQ (describe (verdict.press), step.press) << step.what << " at " << step.atMs;
+        EXPECT_FALSE (verdict.showText) << "nobody watches";
+    }
+
+    // An input that went forgets its controllers: a pedal pulled while held counts at its
+    // first press after it is back.
+    judge.judge ("pedal", cc (40, 127), 1000.0);
+    EXPECT_EQ (describe (judge.judge ("pedal", cc (40, 127), 2000.0).press), "none") << "still held";
+    judge.forgetInput ("pedal");
+    EXPECT_EQ (describe (judge.judge ("pedal", cc (40, 127), 3000.0).press), "CC 40 ch 1") << "plugged back";
+
+    judge.setWatching (true);
+    EXPECT_TRUE (judge.judge ("pedal", cc (40, 0), 4000.0).showText) << "the overlay watches";
+    EXPECT_EQ (MidiJudge::describe (cc (22, 127)), "CC 22 = 127, ch 1");
 }

@@ -1,6 +1,6 @@
-#include "show/PedalMappings.h"
+#include "pedals/PedalMappings.h"
 
-#include "lookandfeel/DataFile.h"
+#include "storage/DataFile.h"
 
 int PedalMappings::indexOf (Command command)
 {
@@ -9,13 +9,6 @@ int PedalMappings::indexOf (Command command)
             return (int) i;
 
     return -1;
-}
-
-juce::String PedalMappings::wordOf (Command command)
-{
-    static const char* const words[] = { "play", "pause", "stop", "selectPrev", "selectNext", "playPrev", "playNext" };
-    const auto index = indexOf (command);
-    return index >= 0 ? words[index] : "";
 }
 
 std::optional<MidiTrigger> PedalMappings::triggerFor (Command command) const
@@ -59,7 +52,7 @@ juce::String PedalMappings::fileText() const
 
     for (size_t i = 0; i < commands.size(); ++i)
         if (triggers[i].has_value())
-            lines.add (wordOf (commands[i]) + " " + triggers[i]->toText());
+            lines.add (PanelCommands::wordOf (commands[i]) + " " + triggers[i]->toText());
 
     return lines.joinIntoString ("\n") + (lines.isEmpty() ? "" : "\n");
 }
@@ -70,12 +63,11 @@ PedalMappings PedalMappings::fromFileText (const juce::StringArray& lines)
 
     for (const auto& line : lines)
     {
-        const auto word = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        const auto command = PanelCommands::fromWord (line.trim().upToFirstOccurrenceOf (" ", false, false));
 
-        for (auto command : commands)
-            if (word == wordOf (command))
-                if (const auto trigger = MidiTrigger::fromText (line.trim().fromFirstOccurrenceOf (" ", false, false)))
-                    mappings.learn (command, *trigger);
+        if (command != Command::none)
+            if (const auto trigger = MidiTrigger::fromText (line.trim().fromFirstOccurrenceOf (" ", false, false)))
+                mappings.learn (command, *trigger);
     }
 
     return mappings;
@@ -92,7 +84,7 @@ PedalMappings PedalMappings::load (const juce::File& dataFolder)
     return fromFileText (DataFile::readLines (fileIn (dataFolder), 64 * 1024, 256));
 }
 
-bool PedalMappings::save (const juce::File& dataFolder) const
+juce::Result PedalMappings::save (const juce::File& dataFolder) const
 {
     return DataFile::replace (fileIn (dataFolder), fileText().toStdString());
 }

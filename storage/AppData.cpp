@@ -1,4 +1,4 @@
-#include "lookandfeel/AppData.h"
+#include "storage/AppData.h"
 
 const juce::File& AppData::dataFolder()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "show/MidiTrigger.h"
-#include "show/ShowCommands.h"
+#include "panels/PanelCommands.h"
+#include "pedals/MidiTrigger.h"
 
 #include <array>
 
@@ -14,7 +14,7 @@
 class PedalMappings
 {
 public:
-    using Command = ShowCommands::Command;
+    using Command = PanelCommands::Command;
 
     /** The seven, in the control panel's order. */
     static constexpr auto commands = PanelCommands::commands;
@@ -33,13 +33,13 @@ public:
 
     static juce::File fileIn (const juce::File& dataFolder);
     static PedalMappings load (const juce::File& dataFolder);
-    bool save (const juce::File& dataFolder) const;
+    /** Replaces the file; the reason when it could not be written. */
+    juce::Result save (const juce::File& dataFolder) const;
 
     bool operator== (const PedalMappings& other) const { return triggers == other.triggers; }
 
 private:
     static int indexOf (Command command);
-    static juce::String wordOf (Command command);
 
     std::array<std::optional<MidiTrigger>, commands.size()> triggers;
 };

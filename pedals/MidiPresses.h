@@ -1,6 +1,6 @@
 #pragma once
 
-#include "show/MidiTrigger.h"
+#include "pedals/MidiTrigger.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "show/MidiTrigger.h"
+#include "pedals/MidiTrigger.h"
 
 namespace
 {

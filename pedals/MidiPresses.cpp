@@ -1,4 +1,4 @@
-#include "show/MidiPresses.h"
+#include "pedals/MidiPresses.h"
 
 std::optional<MidiTrigger> MidiPresses::pressOf (const juce::uint8* bytes, int size)
 {
