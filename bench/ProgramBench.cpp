@@ -2,7 +2,7 @@
 // same run: the command path, a host update reaching the screen, the page's refresh cost in the
 // real web view, the idle cost, start-up and discovery. One measurement per run:
 //
-//   quentaro-bench-program command|screen|refresh|idle|operator-idle|startup|discovery
+//   quentaro-bench-program command|screen|refresh|idle|operator-idle|pedal-flood|startup|discovery
 //
 // Run by scripts/run-bench.sh inside a private network namespace with its own X display (the
 // discovery inside scripts/with-avahi.sh), since it binds the real ports and opens windows.
@@ -11,6 +11,7 @@
 #include "bench/DiscoveryBench.h"
 #include "bench/IdleBench.h"
 #include "bench/OperatorIdleBench.h"
+#include "bench/PedalFloodBench.h"
 #include "bench/RefreshBench.h"
 #include "bench/ScreenUpdateBench.h"
 #include "bench/StartupBench.h"
@@ -54,6 +55,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (mode == "pedal-flood")
+    {
+        PedalFloodBench::run (QUENTARO_PROGRAM_PATH);
+        return 0;
+    }
+
     if (mode == "operator-idle")
     {
         OperatorIdleBench::run (QUENTARO_PROGRAM_PATH, QUENTARO_HOST_SIM_PATH, self);
@@ -77,8 +84,9 @@ int main (int argc, char* argv[])
         DiscoveryBench::run (QUENTARO_HOST_SIM_PATH);
     else
     {
-        std::cerr << "usage: quentaro-bench-program command|screen|refresh|idle|operator-idle|startup|discovery"
-                  << std::endl;
+        std::cerr
+            << "usage: quentaro-bench-program command|screen|refresh|idle|operator-idle|pedal-flood|startup|discovery"
+            << std::endl;
         return 2;
     }
 

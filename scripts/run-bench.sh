@@ -43,7 +43,7 @@ if [ -z "$only" ]; then
     QUENTARO_SITE_DIR="$build/site" npm --prefix "$root/web" run --silent bench
 fi
 
-for measure in ${only:-command screen refresh idle operator-idle startup}; do
+for measure in ${only:-command screen refresh idle operator-idle pedal-flood startup}; do
     [ "$measure" = network-change ] || [ "$measure" = lossy-network ] && continue
     echo
     "$program_bench" "$measure"

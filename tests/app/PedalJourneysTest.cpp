@@ -2,87 +2,12 @@
 // as a raw MIDI device (QUENTARO_MIDI_DEVICE), the Controls overlay learns the pedals with real
 // clicks, and the simulator judges what reaches the host.
 
-#include "app/ControlsOverlay.h"
 #include "panels/RemoteControlPanel.h"
 
-#include "support/JourneyFixture.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/PedalFixture.h"
 
 namespace
 {
-const auto controlsLayout = ControlsOverlay::computeLayout (1200, 800);
-const juce::Rectangle<int> controlsButton { 1090, 766, 100, 28 }; // the bottom strip's right end
-
-/** The pedal's end of the FIFO: bytes written as a pedal sends them; closed and opened again
-    as it is unplugged and plugged back. */
-class Pedal
-{
-public:
-    explicit Pedal (const juce::File& fifo) : path (fifo.getFullPathName()) {}
-    ~Pedal() { unplug(); }
-
-    bool plugIn()
-    {
-        // The program holds the FIFO open for reading: opening it to write never waits.
-        fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return fd >= 0;
-    }
-
-    void unplug()
-    {
-        if (fd >= 0)
-            ::close (fd);
-
-        fd = -1;
-    }
-
-    bool send (std::initializer_list<juce::uint8> bytes)
-    {
-        const std::vector<juce::uint8> data (bytes);
-        return fd >= 0 && ::write (fd, data.data(), data.size()) == (ssize_t) data.size();
-    }
-
-private:
-    juce::String path;
-    int fd = -1;
-};
-
-class PedalJourneys : public Journeys
-{
-protected:
-    void SetUp() override
-    {
-        folder.getFile().createDirectory();
-        ASSERT_EQ (::mkfifo (fifo().getFullPathName().toRawUTF8(), 0600), 0);
-        Journeys::SetUp();
-    }
-
-    juce::StringArray programCommand() override
-    {
-        return { "/usr/bin/env", "QUENTARO_MIDI_DEVICE=" + fifo().getFullPathName(), QUENTARO_PROGRAM_PATH };
-    }
-
-    juce::File fifo() const { return folder.getFile().getChildFile ("pedal"); }
-
-    /** Quits the program as its window's close button does and starts it again. */
-    void restartProgram()
-    {
-        ASSERT_EQ (closeWindow(), 0);
-        startProgram();
-    }
-
-    std::vector<RCType> sentAfter (Pedal& pedal, std::initializer_list<juce::uint8> bytes)
-    {
-        EXPECT_TRUE (pedal.send (bytes));
-        return commandsWithin (800ms);
-    }
-
-    juce::TemporaryFile folder;
-};
-
 juce::String names (const std::vector<RCType>& commands)
 {
     juce::StringArray list;
