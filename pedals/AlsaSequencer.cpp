@@ -12,11 +12,6 @@ namespace
 {
 void quietAlsa (const char*, int, const char*, int, const char*, ...) {}
 
-juce::String inputKey (SequencerPorts::Address address)
-{
-    return "seq:" + juce::String (address.client) + ":" + juce::String (address.port);
-}
-
 /** A channel event's MIDI bytes; none for every other kind. */
 std::optional<MidiStream::Message> channelMessageOf (const snd_seq_event_t& event)
 {
@@ -57,7 +52,7 @@ class AlsaSequencer::Session
 {
 public:
     Session (AlsaSequencer& ownerToUse, snd_seq_t* seqToUse)
-        : owner (ownerToUse), seq (seqToUse), ports (snd_seq_client_id (seqToUse), (int) ::getpid())
+        : owner (ownerToUse), seq (seqToUse), inputs (snd_seq_client_id (seqToUse), (int) ::getpid(), ownerToUse.judge)
     {}
 
     ~Session() { snd_seq_close (seq); }
@@ -91,7 +86,7 @@ public:
         if (snd_seq_connect_from (seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
             return false;
 
-        apply (ports.resync (portsPresent()));
+        apply (inputs.resync (portsPresent()));
         return true;
     }
 
@@ -109,7 +104,7 @@ public:
             if (result == -ENOSPC)
             {
                 // Events were lost while the thread was behind: what is there now is the truth.
-                apply (ports.resync (portsPresent()));
+                apply (inputs.resync (portsPresent()));
                 continue;
             }
 
@@ -130,63 +125,67 @@ public:
 private:
     void handle (const snd_seq_event_t& event)
     {
-        const SequencerPorts::Address address { event.data.addr.client, event.data.addr.port };
+        using Kind = SequencerInputs::Event::Kind;
+        SequencerInputs::Event plain;
+        plain.port.address = { event.data.addr.client, event.data.addr.port };
 
         switch (event.type)
         {
             case SND_SEQ_EVENT_PORT_START:
-                if (const auto found = portAt (address))
-                    apply (ports.portStarted (*found));
-                return;
-
             case SND_SEQ_EVENT_PORT_CHANGE:
-                if (const auto found = portAt (address))
-                    apply (ports.portFound (*found));
-                return;
+            {
+                const auto found = portAt (plain.port.address);
 
-            case SND_SEQ_EVENT_PORT_EXIT: apply (ports.portExited (address)); return;
-            case SND_SEQ_EVENT_CLIENT_EXIT: apply (ports.clientExited (event.data.addr.client)); return;
-            default: break;
+                if (! found.has_value())
+                    return; // gone again already: its exit follows
+
+                plain.kind = event.type == SND_SEQ_EVENT_PORT_START ? Kind::portStarted : Kind::portChanged;
+                plain.port = *found;
+                break;
+            }
+
+            case SND_SEQ_EVENT_PORT_EXIT: plain.kind = Kind::portExited; break;
+            case SND_SEQ_EVENT_CLIENT_EXIT: plain.kind = Kind::clientExited; break;
+
+            default:
+            {
+                const auto message = channelMessageOf (event);
+
+                if (! message.has_value())
+                    return;
+
+                plain.kind = Kind::message;
+                plain.port.address = { event.source.client, event.source.port };
+                plain.message = *message;
+                break;
+            }
         }
 
-        const SequencerPorts::Address source { event.source.client, event.source.port };
+        const auto outcome = inputs.handle (plain, juce::Time::getMillisecondCounterHiRes());
+        apply (outcome);
 
-        if (! ports.isOpen (source))
-            return;
-
-        if (const auto message = channelMessageOf (event))
-            owner.listener.sequencerMessage (inputKey (source), *message);
+        if (plain.kind == Kind::message)
+            owner.listener.sequencerMessage (plain.message, outcome.verdict);
     }
 
-    void apply (const std::vector<SequencerPorts::Action>& actions)
+    void apply (const SequencerInputs::Outcome& outcome)
     {
-        auto changed = false;
-
-        for (const auto& action : actions)
+        for (const auto& action : outcome.actions)
         {
             const auto [client, sourcePort] = action.address;
 
-            if (action.kind == SequencerPorts::Action::Kind::open)
-            {
-                if (snd_seq_connect_from (seq, port, client, sourcePort) < 0)
-                    ports.portExited (action.address); // gone already, or refused
-            }
-            else
-            {
+            if (action.kind == SequencerPorts::Action::Kind::close)
                 snd_seq_disconnect_from (seq, port, client, sourcePort);
-            }
-
-            // Opened afresh or gone: its controllers start with no value either way.
-            owner.listener.sequencerInputClosed (inputKey (action.address));
-            changed = true;
+            else if (snd_seq_connect_from (seq, port, client, sourcePort) < 0)
+                inputs.notOpened (action.address); // gone already, or refused
         }
 
-        if (! changed)
+        if (outcome.actions.empty())
             return;
 
         {
             const std::lock_guard<std::mutex> guard (owner.namesLock);
-            owner.names = ports.openNames();
+            owner.names = inputs.openNames();
         }
 
         owner.listener.sequencerInputsChanged();
@@ -246,12 +245,13 @@ private:
 
     AlsaSequencer& owner;
     snd_seq_t* seq;
-    SequencerPorts ports;
+    SequencerInputs inputs;
     int port = -1;
 };
 
 //==============================================================================
-AlsaSequencer::AlsaSequencer (Listener& listenerToUse) : listener (listenerToUse)
+AlsaSequencer::AlsaSequencer (Listener& listenerToUse, MidiJudge& judgeToUse)
+    : listener (listenerToUse), judge (judgeToUse)
 {
     // A machine without sound hardware has no sequencer, which is normal: the ALSA library
     // would say so on standard error.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pedals/MidiStream.h"
-#include "pedals/SequencerPorts.h"
+#include "pedals/SequencerInputs.h"
 
 #include <mutex>
 #include <thread>
@@ -9,8 +8,8 @@
 /**
     The ALSA sequencer's MIDI inputs, on one thread that sleeps in poll without a time-out. It
     listens to the system announce port: ports and clients that start and exit open and close
-    inputs as SequencerPorts decides (a device plugged back is a new subscription, whatever its
-    numbers). The sequencer is asked to deliver only channel messages and those announcements:
+    inputs as SequencerInputs decides (a device plugged back is a new subscription, whatever its
+    numbers), which also judges the messages of the ports open. The sequencer is asked to deliver only channel messages and those announcements:
     a clock, active sensing or System Exclusive never wakes the program. Without a sequencer (no
     sound hardware, its module not loaded) the thread waits, without polling, for its device to
     appear. The alsa-lib calls stay here; what they decide is plain code.
@@ -22,12 +21,12 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void sequencerMessage (const juce::String& input, const MidiStream::Message& message) = 0;
-        virtual void sequencerInputClosed (const juce::String& input) = 0;
+        /** A channel message of a port listened to, judged. */
+        virtual void sequencerMessage (const MidiStream::Message& message, const MidiJudge::Verdict& verdict) = 0;
         virtual void sequencerInputsChanged() = 0;
     };
 
-    explicit AlsaSequencer (Listener& listener);
+    AlsaSequencer (Listener& listener, MidiJudge& judge);
     ~AlsaSequencer();
 
     /** The inputs open now, by name (any thread). */
@@ -42,6 +41,7 @@ private:
     bool waitForDevice (bool untilAChange);
 
     Listener& listener;
+    MidiJudge& judge;
     int wake[2] = { -1, -1 };
     std::thread thread;
 

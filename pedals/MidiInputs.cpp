@@ -9,7 +9,7 @@ constexpr const char* rawKey = "raw";
 
 MidiInputs::MidiInputs() : rawPath (juce::SystemStats::getEnvironmentVariable ("QUENTARO_MIDI_DEVICE", {}))
 {
-    sequencer = std::make_unique<AlsaSequencer> (static_cast<AlsaSequencer::Listener&> (*this));
+    sequencer = std::make_unique<AlsaSequencer> (static_cast<AlsaSequencer::Listener&> (*this), judge);
 
     if (rawPath.isNotEmpty())
         raw = std::make_unique<RawMidiDevice> (rawPath, static_cast<RawMidiDevice::Listener&> (*this));
@@ -42,11 +42,9 @@ void MidiInputs::post (std::function<void (MidiInputs&)> call)
         });
 }
 
-void MidiInputs::received (const juce::String& input, const MidiStream::Message& message)
+void MidiInputs::deliver (const MidiStream::Message& message, const MidiJudge::Verdict& verdict)
 {
     // An input's thread.
-    const auto verdict = judge.judge (input, message, juce::Time::getMillisecondCounterHiRes());
-
     if (verdict.press.has_value())
         post (
             [press = *verdict.press] (MidiInputs& self)
@@ -82,14 +80,9 @@ void MidiInputs::received (const juce::String& input, const MidiStream::Message&
         });
 }
 
-void MidiInputs::sequencerMessage (const juce::String& input, const MidiStream::Message& message)
+void MidiInputs::sequencerMessage (const MidiStream::Message& message, const MidiJudge::Verdict& verdict)
 {
-    received (input, message);
-}
-
-void MidiInputs::sequencerInputClosed (const juce::String& input)
-{
-    judge.forgetInput (input);
+    deliver (message, verdict);
 }
 
 void MidiInputs::sequencerInputsChanged()
@@ -104,7 +97,7 @@ void MidiInputs::sequencerInputsChanged()
 
 void MidiInputs::rawMessage (const MidiStream::Message& message)
 {
-    received (rawKey, message);
+    deliver (message, judge.judge (rawKey, message, juce::Time::getMillisecondCounterHiRes()));
 }
 
 void MidiInputs::rawClosed()

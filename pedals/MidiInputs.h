@@ -41,15 +41,14 @@ public:
     juce::String getDeviceProblem() const { return rawRefusal; }
 
 private:
-    void sequencerMessage (const juce::String& input, const MidiStream::Message& message) override;
-    void sequencerInputClosed (const juce::String& input) override;
+    void sequencerMessage (const MidiStream::Message& message, const MidiJudge::Verdict& verdict) override;
     void sequencerInputsChanged() override;
 
     void rawMessage (const MidiStream::Message& message) override;
     void rawClosed() override;
     void rawRefused (const juce::String& reason) override;
 
-    void received (const juce::String& input, const MidiStream::Message& message);
+    void deliver (const MidiStream::Message& message, const MidiJudge::Verdict& verdict);
     void post (std::function<void (MidiInputs&)> call);
 
     MidiJudge judge;

@@ -1,4 +1,4 @@
-#include "pedals/SequencerPorts.h"
+#include "pedals/SequencerInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +102,60 @@ TEST (SequencerPorts, DevicesAndOtherProgramsOutputsOpenOnceAndAPlugBackIsANewSu
         EXPECT_EQ (text (step.event (ports)), step.actions) << step.what;
         EXPECT_EQ (ports.openNames().joinIntoString (", ").toStdString(), step.open) << step.what;
     }
+}
+
+TEST (SequencerInputs, APortLetGoForgetsItsPedalsAndOnlyPortsListenedToCount)
+{
+    using Kind = SequencerInputs::Event::Kind;
+    const auto fcb = device (24, 0, "FCB1010", "FCB1010 MIDI 1");
+    const auto through = device (14, 0, "Midi Through", "Midi Through Port-0");
+    const auto bridge = program (128, 0, "Bridge", "out", 900);
+    const auto cc = [] (int value) { return MidiStream::Message { { 0xb0, 22, (juce::uint8) value }, 3 }; };
+    const MidiStream::Message note36 { { 0x99, 36, 100 }, 3 };
+
+    struct Step
+    {
+        const char* what;
+        Kind kind;
+        Port port;
+        MidiStream::Message message;
+        double atMs;
+        std::string actions, press;
+    };
+
+    // One sequencer's life, in order, with one judge.
+    const Step steps[] = {
+        { "Midi Through there at the start", Kind::portFound, through, {}, 0, "", "none" },
+        { "the pedal there at the start", Kind::portFound, fcb, {}, 0, "open 24:0", "none" },
+        { "its pedal down", Kind::message, fcb, cc (127), 10, "", "CC 22 ch 1" },
+        { "the same through Midi Through", Kind::message, through, cc (127), 12, "", "none" },
+        { "held: no press", Kind::message, fcb, cc (127), 500, "", "none" },
+        { "pulled while held", Kind::portExited, fcb, {}, 600, "close 24:0", "none" },
+        { "a message still queued from it", Kind::message, fcb, cc (0), 601, "", "none" },
+        { "plugged back, the same numbers", Kind::portStarted, fcb, {}, 900, "open 24:0", "none" },
+        { "its first press counts", Kind::message, fcb, cc (127), 1000, "", "CC 22 ch 1" },
+        { "a bridge's output appears", Kind::portStarted, bridge, {}, 1500, "open 128:0", "none" },
+        { "a note through the bridge", Kind::message, bridge, note36, 2000, "", "Note C1 ch 10" },
+        { "the same note from the pedal 4 ms later", Kind::message, fcb, note36, 2004, "", "none" },
+        { "plugged back with its exit unseen", Kind::portStarted, fcb, {}, 3000, "close 24:0, open 24:0", "none" },
+        { "its held controller counts afresh", Kind::message, fcb, cc (127), 3100, "", "CC 22 ch 1" },
+        { "the bridge quits", Kind::clientExited, bridge, {}, 4000, "close 128:0", "none" },
+        { "nothing from it counts", Kind::message, bridge, note36, 4100, "", "none" },
+    };
+
+    MidiJudge judge;
+    SequencerInputs inputs (ownClient, ownProcess, judge);
+
+    for (const auto& step : steps)
+    {
+        const auto outcome = inputs.handle ({ step.kind, step.port, step.message }, step.atMs);
+        EXPECT_EQ (text (outcome.actions), step.actions) << step.what;
+        const auto press = outcome.verdict.press;
+        EXPECT_EQ (press.has_value() ? press->describe().toStdString() : "none", step.press) << step.what;
+    }
+
+    // A subscription refused (the port went meanwhile) leaves it closed.
+    inputs.notOpened ({ 24, 0 });
+    EXPECT_EQ (inputs.handle ({ Kind::message, fcb, cc (0) }, 5000).verdict.press.has_value(), false);
+    EXPECT_EQ (inputs.openNames().size(), 0);
 }
