@@ -37,7 +37,7 @@ juce::String RawMidiDevice::refusalOf (const juce::String& path)
         return {};
 
     const auto what = S_ISREG (info.st_mode) ? "a regular file" : S_ISDIR (info.st_mode) ? "a folder" : "not a device";
-    return path + " is " + what + ", not a MIDI device (a character device or a FIFO)";
+    return path + " is " + what + ": only a MIDI device or a FIFO is read";
 }
 
 bool RawMidiDevice::waitForStop (int timeoutMs)

@@ -86,7 +86,7 @@ juce::Result DataFile::replace (const juce::File& target, const std::string& byt
             return juce::Result::fail ("cannot create " + folder.getFullPathName() + ": " + made.getErrorMessage());
 
     if (target.isDirectory())
-        return juce::Result::fail (target.getFullPathName() + " is a folder");
+        return juce::Result::fail (target.getFileName() + " is a folder, in " + folder.getFullPathName());
 
     // Written in full to a hidden temporary file beside the target, flushed to disk, and only
     // then moved over it: a reader, a crash or a full disk never leaves half a file behind.
