@@ -84,7 +84,9 @@ TEST_F (PedalDevices, AClockFloodWakesNothingButTheInputAndTheOverlayKeepsThePed
     openControls();
 
     // The overlay's last message for two pedals, without the flood.
-    const auto lastMessage = controlsLayout.lastMessage;
+    // The line's text (its right end, by the card's edge, may change by a shade with what lies
+    // behind the scrim).
+    const auto lastMessage = controlsLayout.lastMessage.withWidth (400);
     const auto showing = [&] (std::initializer_list<juce::uint8> bytes)
     {
         const auto before = shot (lastMessage);
