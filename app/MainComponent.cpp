@@ -42,7 +42,7 @@ MainComponent::MainComponent()
     pinOverlay.onSubmit = [this] (const juce::String& text) { submitRemotePin (text); };
     pinOverlay.onCancel = [this] { disconnectRemote(); };
     pinOverlay.onVisibilityChange = [this] (bool visible)
-    { show.setPageCovered (visible || controlsOverlay.isVisible()); };
+    { show.setPageCovered (visible || (footControllers != nullptr && footControllers->isOverlayShown())); };
 
     connectPanel.onConnect = [this] (const juce::String& ip, const juce::String& name) { connectToHost (ip, name); };
     connectPanel.onDemo = [this] { startDemo(); };
@@ -62,60 +62,9 @@ MainComponent::MainComponent()
     addKeyListener (this);
     setWantsKeyboardFocus (true);
 
-    pedals = PedalMappings::load (AppData::dataFolder());
-    midiInputs.onPress = [this] (const MidiTrigger& press) { pedalPressed (press); };
-    midiInputs.onMessage = [this] (const juce::String& text)
-    {
-        lastMidiMessage = text;
-        refreshControls();
-    };
-    midiInputs.onInputsChanged = [this] { refreshControls(); };
-
-    controlsButton.onClick = [this] { showControls (true); };
-    addAndMakeVisible (controlsButton);
-    addChildComponent (controlsOverlay);
-
-    controlsOverlay.onClose = [this] { showControls (false); };
-    controlsOverlay.onLearn = [this] (ShowCommands::Command command)
-    {
-        learning = learning == command ? ShowCommands::Command::none : command;
-        refreshControls();
-    };
-    controlsOverlay.onClear = [this] (ShowCommands::Command command)
-    {
-        pedals.clear (command);
-        savePedals();
-    };
-}
-
-void MainComponent::showControls (bool shouldShow)
-{
-    learning = ShowCommands::Command::none;
-    refreshControls();
-    controlsOverlay.setVisible (shouldShow);
-
-    // Message texts are only handed over while the overlay shows them.
-    midiInputs.setWatching (shouldShow);
-
-    // The page's native window would be drawn over the overlay.
-    show.setPageCovered (shouldShow || pinOverlay.isVisible());
-
-    if (shouldShow)
-        controlsOverlay.toFront (false);
-}
-
-void MainComponent::refreshControls()
-{
-    controlsOverlay.update (pedals, learning,
-        { midiInputs.getInputNames(), lastMidiMessage, midiInputs.getDeviceProblem(), pedalsSaveProblem });
-}
-
-void MainComponent::savePedals()
-{
-    // A mapping that is not on disk is lost at the next start: the operator must know now.
-    const auto saved = pedals.save (AppData::dataFolder());
-    pedalsSaveProblem = saved.wasOk() ? juce::String() : saved.getErrorMessage();
-    refreshControls();
+    footControllers = std::make_unique<FootControllers> (*this, show);
+    footControllers->isPageCoveredElsewhere = [this] { return pinOverlay.isVisible(); };
+    resized();
 }
 
 MainComponent::~MainComponent()
@@ -146,8 +95,9 @@ void MainComponent::resized()
     statusLabel.setBounds (0, h - strip, w, strip);
     show.setBounds (0, 0, w, h - strip);
     pinOverlay.setBounds (0, 0, w, h);
-    controlsButton.setBounds (w - 110, h - strip + 6, 100, juce::jmax (0, strip - 12));
-    controlsOverlay.setBounds (0, 0, w, h);
+
+    if (footControllers != nullptr)
+        footControllers->layOut (w, h, strip);
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -199,29 +149,6 @@ void MainComponent::pageKeyboardGrab (const juce::String& pageKeyCode, bool repe
         keys.pressedElsewhere (keyCode, juce::Time::getMillisecondCounter());
 
     handleKey (keyCode, ! repeat);
-}
-
-void MainComponent::pedalPressed (const MidiTrigger& press)
-{
-    // Learning: the first press is the pedal for the command waiting; another command's moves.
-    if (learning != ShowCommands::Command::none)
-    {
-        pedals.learn (learning, press);
-        learning = ShowCommands::Command::none;
-        savePedals();
-        return;
-    }
-
-    const auto command = pedals.commandFor (press);
-
-    if (command == ShowCommands::Command::none)
-        return;
-
-    // The control panel's gate and rules (Play Next and Play Prev at most once in 400 ms; the
-    // same press twice within 30 ms was one already); its button lights only for a command that
-    // went out.
-    if (show.commands.perform (command, ShowCommands::Gate::controls))
-        show.controlPanel.flash (command);
 }
 
 bool MainComponent::keyStateChanged (bool isKeyDown, juce::Component*)

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "app/ControlsOverlay.h"
+#include "app/FootControllers.h"
 #include "app/HostEvents.h"
 #include "app/ScreenAwake.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "lookandfeel/MyLookAndFeel.h"
-#include "pedals/MidiInputs.h"
-#include "pedals/PedalMappings.h"
 #include "protocol/RemoteConnection.h"
 #include "show/Show.h"
 #include "show/ShowKeys.h"
@@ -79,22 +77,9 @@ public:
         while the operator watches a show. */
     ScreenAwake screenAwake;
 
-    /** Foot controllers: every MIDI input, and which pedal gives which command (kept in the
-        data folder). A mapped press gives its command as the control panel's button would, and
-        that button lights for a moment. */
-    PedalMappings pedals;
-    MidiInputs midiInputs;
-    void pedalPressed (const MidiTrigger& press);
-
-    /** The Controls overlay (from the button at the bottom right of either screen): the pedals'
-        mappings, learned from the next press. */
-    ControlsOverlay controlsOverlay;
-    juce::TextButton controlsButton { "Controls" };
-    void showControls (bool shouldShow);
-    void refreshControls();
-    void savePedals();
-    ShowCommands::Command learning = ShowCommands::Command::none;
-    juce::String lastMidiMessage, pedalsSaveProblem;
+    /** The pedals, the Controls button and its overlay: made last, so that they lie over
+        the screens. */
+    std::unique_ptr<FootControllers> footControllers;
 
     /** The show screen (the show view) in front; what the host said before it was up is
         applied as it appears (HostEvents). */

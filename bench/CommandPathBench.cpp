@@ -168,7 +168,7 @@ void CommandPathBench::run()
     // A pedal mapped to Stop: its press written to the device, to the datagram at the host.
     if (haveFifo)
     {
-        main.pedals.learn (ShowCommands::Command::stop, { MidiTrigger::Kind::controller, 1, 30 });
+        main.footControllers->pedals.learn (ShowCommands::Command::stop, { MidiTrigger::Kind::controller, 1, 30 });
         const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         std::vector<double> samples;
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -257,20 +256,12 @@ AlsaSequencer::AlsaSequencer (Listener& listenerToUse, MidiJudge& judgeToUse)
     // would say so on standard error.
     snd_lib_error_set_handler (&quietAlsa);
 
-    if (pipe2 (wake, O_CLOEXEC | O_NONBLOCK) == 0)
-        thread = std::thread ([this] { run(); });
+    thread.start ([this] { run(); });
 }
 
 AlsaSequencer::~AlsaSequencer()
 {
-    if (! thread.joinable())
-        return;
-
-    const char byte = 0;
-    [[maybe_unused]] const auto written = ::write (wake[1], &byte, 1);
-    thread.join();
-    ::close (wake[0]);
-    ::close (wake[1]);
+    thread.stop();
 }
 
 juce::StringArray AlsaSequencer::getInputNames() const
@@ -296,7 +287,7 @@ bool AlsaSequencer::waitForDevice (bool untilAChange)
         if (! (untilAChange && first) && ::access (devicePath, F_OK) == 0)
             break;
 
-        pollfd fds[] = { { watcher, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+        pollfd fds[] = { { watcher, POLLIN, 0 }, { thread.stopFd(), POLLIN, 0 } };
 
         if (::poll (fds, 2, -1) < 0 && errno != EINTR)
             break;
@@ -322,8 +313,6 @@ bool AlsaSequencer::waitForDevice (bool untilAChange)
 
 void AlsaSequencer::run()
 {
-    pthread_setname_np (pthread_self(), "MIDI input");
-
     for (;;)
     {
         if (::access (devicePath, F_OK) != 0 && ! waitForDevice (false))
@@ -347,7 +336,7 @@ void AlsaSequencer::run()
         while (working)
         {
             auto fds = session.pollDescriptors();
-            fds.push_back ({ wake[0], POLLIN, 0 });
+            fds.push_back ({ thread.stopFd(), POLLIN, 0 });
 
             if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0 && errno != EINTR)
                 break;
@@ -366,9 +355,7 @@ void AlsaSequencer::run()
 
         listener.sequencerInputsChanged();
 
-        pollfd fd { wake[0], POLLIN, 0 };
-
-        if (::poll (&fd, 1, 1000) > 0)
+        if (thread.waitForStop (1000))
             return;
     }
 }

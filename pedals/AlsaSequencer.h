@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pedals/InputThread.h"
 #include "pedals/SequencerInputs.h"
 
 #include <mutex>
-#include <thread>
 
 /**
     The ALSA sequencer's MIDI inputs, on one thread that sleeps in poll without a time-out. It
@@ -42,9 +42,8 @@ private:
 
     Listener& listener;
     MidiJudge& judge;
-    int wake[2] = { -1, -1 };
-    std::thread thread;
-
     mutable std::mutex namesLock;
     juce::StringArray names;
+
+    InputThread thread; // last: it stops before what it reaches goes
 };

@@ -2,27 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 RawMidiDevice::RawMidiDevice (const juce::String& pathToUse, Listener& listenerToUse)
     : path (pathToUse), listener (listenerToUse)
 {
-    if (pipe2 (wake, O_CLOEXEC | O_NONBLOCK) == 0)
-        reader = std::thread ([this] { run(); });
+    reader.start ([this] { run(); });
 }
 
 RawMidiDevice::~RawMidiDevice()
 {
-    if (! reader.joinable())
-        return;
-
-    const char byte = 0;
-    [[maybe_unused]] const auto written = ::write (wake[1], &byte, 1);
-    reader.join();
-    ::close (wake[0]);
-    ::close (wake[1]);
+    reader.stop();
 }
 
 juce::String RawMidiDevice::refusalOf (const juce::String& path)
@@ -40,16 +31,8 @@ juce::String RawMidiDevice::refusalOf (const juce::String& path)
     return path + " is " + what + ": only a MIDI device or a FIFO is read";
 }
 
-bool RawMidiDevice::waitForStop (int timeoutMs)
-{
-    pollfd fd { wake[0], POLLIN, 0 };
-    return ::poll (&fd, 1, timeoutMs) > 0;
-}
-
 void RawMidiDevice::run()
 {
-    pthread_setname_np (pthread_self(), "MIDI input");
-
     MidiStream stream;
     juce::uint8 buffer[512];
     const auto onMessage = [this] (const MidiStream::Message& message) { listener.rawMessage (message); };
@@ -73,7 +56,7 @@ void RawMidiDevice::run()
 
             for (;;)
             {
-                pollfd fds[] = { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+                pollfd fds[] = { { fd, POLLIN, 0 }, { reader.stopFd(), POLLIN, 0 } };
 
                 if (::poll (fds, 2, -1) < 0 && errno != EINTR)
                     break;
@@ -99,7 +82,7 @@ void RawMidiDevice::run()
             listener.rawClosed();
         }
 
-        if (waitForStop (reopenAfterMs))
+        if (reader.waitForStop (reopenAfterMs))
             return;
     }
 }

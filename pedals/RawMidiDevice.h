@@ -1,8 +1,7 @@
 #pragma once
 
+#include "pedals/InputThread.h"
 #include "pedals/MidiStream.h"
-
-#include <thread>
 
 /**
     A raw MIDI byte stream named by QUENTARO_MIDI_DEVICE (what a test or a bench feeds a pedal's
@@ -36,10 +35,8 @@ public:
 
 private:
     void run();
-    bool waitForStop (int timeoutMs);
 
     const juce::String path;
     Listener& listener;
-    int wake[2] = { -1, -1 };
-    std::thread reader;
+    InputThread reader; // last: it stops before what it reads goes
 };
