@@ -22,6 +22,10 @@ int HostEvents::getLoadedShowId() const
 void HostEvents::connectionStatusChanged (ConnectionStatus status)
 {
     owner.setRemoteStatus (status);
+
+    // Anything but a host that answers: the status poll follows it again.
+    if (status != ConnectionStatus::connected)
+        owner.pollStatus();
 }
 
 void HostEvents::latencyChanged (int milliseconds)
@@ -34,9 +38,9 @@ void HostEvents::pingLossChanged (int percent)
     owner.show.setPingLoss (percent);
 }
 
-void HostEvents::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
+std::optional<juce::uint32> HostEvents::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
 {
-    owner.show.hostTick (nowMs, silentMs);
+    return owner.show.hostTick (nowMs, silentMs);
 }
 
 void HostEvents::hostHeard()

@@ -29,7 +29,7 @@ public:
     void connectionStatusChanged (ConnectionStatus status) override;
     void latencyChanged (int milliseconds) override;
     void pingLossChanged (int percent) override;
-    void hostTick (juce::uint32 nowMs, juce::uint32 silentMs) override;
+    std::optional<juce::uint32> hostTick (juce::uint32 nowMs, juce::uint32 silentMs) override;
     void hostHeard() override;
     void nextCueSent (int cue) override;
 

@@ -186,7 +186,16 @@ void MainComponent::timerCallback (int timerID)
 
     switch (client->connection.state)
     {
-        case ConnectionMachine::State::showLoaded: showShowScreen(); return;
+        case ConnectionMachine::State::showLoaded:
+            showShowScreen();
+
+            // On the show screen with the host answering where it is talked to, nothing changes
+            // but by the client's events, which start the poll again (HostEvents).
+            if (client->isHostSettled())
+                stopTimer (statusPollTimer);
+
+            return;
+
         case ConnectionMachine::State::waitingForShow: setRemoteStatus (ConnectionStatus::waitingForShow); break;
 
         case ConnectionMachine::State::searching:
@@ -200,6 +209,12 @@ void MainComponent::timerCallback (int timerID)
     // Until the show screen is up, the next show the host announces is loaded afresh.
     if (! show.isVisible())
         show.state.showId = -1;
+}
+
+void MainComponent::pollStatus()
+{
+    if (remote != nullptr && ! isTimerRunning (statusPollTimer))
+        startTimer (statusPollTimer, statusPollInterval);
 }
 
 void MainComponent::followMovedHost (RCClient& client)
@@ -287,7 +302,7 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     setRemoteStatus (ConnectionStatus::connecting);
     show.setLatency (-1);
     show.setPingLoss (-1);
-    startTimer (statusPollTimer, statusPollInterval);
+    pollStatus();
     screenAwake.hold();
 }
 

@@ -59,6 +59,9 @@ public:
     /** The connect screen (connect panel and status line) in front, the show view hidden. */
     void showConnectScreen();
 
+    /** The status poll runs (again): until the show screen is up with the host answering. */
+    void pollStatus();
+
     /** The client of the current connection, or null. */
     RCClient* getClient() const noexcept { return remote != nullptr ? remote->client.get() : nullptr; }
 

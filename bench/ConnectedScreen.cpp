@@ -92,7 +92,7 @@ bool ConnectedScreen::connect (int songs)
     }
 
     // Only the benchmark's records from here on: no pings, no liveness check, no status poll.
-    m.getClient()->stopTimer();
+    m.getClient()->stopTicking();
     m.stopTimer (MainComponent::statusPollTimer);
     host->send (HostRecords::cueState (player));
 

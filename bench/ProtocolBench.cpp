@@ -102,7 +102,7 @@ int main()
     host.bindToPort (9212);
     main.connectToHost ("127.0.0.1", "bench");
     auto* client = main.getClient();
-    client->stopTimer();
+    client->stopTicking();
     main.stopTimer (MainComponent::statusPollTimer);
     main.show.setVisible (true);
 

@@ -133,6 +133,21 @@ RemoteConnectPanel::RemoteConnectPanel()
     discoveryCheck.startTimer (discoveryCheckMs);
 }
 
+void RemoteConnectPanel::visibilityChanged()
+{
+    // What the check finds is only shown here: behind the show screen it would wake the
+    // program every two seconds for nobody.
+    if (! isVisible())
+    {
+        discoveryCheck.stopTimer();
+    }
+    else if (! discoveryStopped && ! discoveryCheck.isTimerRunning())
+    {
+        checkDiscovery();
+        discoveryCheck.startTimer (discoveryCheckMs);
+    }
+}
+
 RemoteConnectPanel::~RemoteConnectPanel()
 {
     stopDiscovery();

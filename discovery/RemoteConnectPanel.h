@@ -56,6 +56,7 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void refreshHosts();
@@ -75,9 +76,9 @@ public:
     /** The list's text while no host is listed: why, for the machine as it is. */
     static juce::String emptyHostsText (bool hasNetwork, bool discoveryListening);
 
-    /** Looks at the machine again (at start and then every discoveryCheckMs): starts the
-        browser when the DNS-SD service has come up since, and puts the reason in the empty
-        list. Message thread. */
+    /** Looks at the machine again (at start, and every discoveryCheckMs while the panel is
+        shown): starts the browser when the DNS-SD service has come up since, and puts the
+        reason in the empty list. Message thread. */
     void checkDiscovery();
 
     static constexpr int discoveryCheckMs = 2000;

@@ -3,6 +3,8 @@
 #include "protocol/ConnectionStatus.h"
 #include "protocol/HostMessages.h"
 
+#include <optional>
+
 class RCClient;
 
 /**
@@ -41,9 +43,11 @@ public:
         not known (none judged yet, or none answered). */
     virtual void pingLossChanged (int percent) = 0;
 
-    /** Every tick while the show screen is up: the client's steady clock and how long the host
-        has been silent (no record of any kind). */
-    virtual void hostTick (juce::uint32 nowMs, juce::uint32 silentMs) = 0;
+    /** At the client's ticks while the show screen is up: the client's steady clock and how long
+        the host has been silent (no record of any kind). Returns how long after this the
+        listener next needs a tick (a time-out or a count it shows), none when nothing waits:
+        the client sleeps until then, or its own next deadline. */
+    virtual std::optional<juce::uint32> hostTick (juce::uint32 nowMs, juce::uint32 silentMs) = 0;
 
     /** A record of any kind arrived: the host is there. */
     virtual void hostHeard() = 0;

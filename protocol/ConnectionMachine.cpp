@@ -1,41 +1,42 @@
 #include "protocol/ConnectionMachine.h"
 
-ConnectionMachine::Actions ConnectionMachine::tick (juce::int32 nowSeconds, bool showScreenShown)
+ConnectionMachine::Actions ConnectionMachine::tick (juce::int32 nowSeconds, juce::uint32 nowMs, bool showScreenShown)
 {
     Actions actions;
 
     if (pinPending)
     {
-        if (pinAnswerAwaited && requestCount++ >= pinAnswerTicks - 1)
+        if (pinAnswerAwaited && nextRequestMs.has_value() && isDue (*nextRequestMs, nowMs))
         {
-            requestCount = 0;
+            nextRequestMs = nowMs + pinAnswerMs;
             actions.connectRequest = true;
         }
     }
-    else
+    else if (state == State::waitingForShow)
     {
-        if (state == State::waitingForShow)
+        if (! nextRequestMs.has_value())
+            nextRequestMs = nowMs + requestMs;
+
+        if (isDue (*nextRequestMs, nowMs))
         {
-            if (requestCount++ >= requestTicks - 1)
-            {
-                requestCount = 0;
-                actions.connectRequest = true;
-            }
-        }
-        else if (state == State::searching)
-        {
+            nextRequestMs = nowMs + requestMs;
             actions.connectRequest = true;
         }
-        else
-        {
-            requestCount = 0;
-        }
+    }
+    else if (state == State::searching)
+    {
+        actions.connectRequest = true;
     }
 
-    if (pingCount++ >= pingTicks - 1)
+    // The first ping a second after the first tick; none while the PIN card is up (the one
+    // then due goes once it is gone).
+    if (! nextPingMs.has_value())
+        nextPingMs = nowMs + pingMs;
+
+    if (! pinPending && isDue (*nextPingMs, nowMs))
     {
-        pingCount = 0;
-        actions.ping = ! pinPending;
+        nextPingMs = nowMs + pingMs;
+        actions.ping = true;
     }
 
     if (pinPending)
@@ -87,10 +88,54 @@ void ConnectionMachine::pinRequested (juce::int32 nowSeconds)
     livenessDeadline = nowSeconds + livenessSeconds;
 }
 
-void ConnectionMachine::pinSent()
+void ConnectionMachine::pinSent (juce::uint32 nowMs)
 {
     pinAnswerAwaited = true;
-    requestCount = 0;
+    nextRequestMs = nowMs + pinAnswerMs;
+}
+
+void ConnectionMachine::showAnnounced (bool hasShow, juce::uint32 nowMs)
+{
+    const auto wasWaiting = state == State::waitingForShow;
+    state = hasShow ? State::showLoaded : State::waitingForShow;
+
+    if (state == State::waitingForShow && ! wasWaiting)
+        nextRequestMs = nowMs + requestMs;
+}
+
+std::optional<juce::uint32> ConnectionMachine::nextTickInMs (juce::int32 nowSeconds, juce::uint32 nowMs,
+    juce::uint32 msIntoSecond) const
+{
+    const auto silent = livenessDeadline < nowSeconds;
+
+    // Every tick sends something then: a connection request, or hello.
+    if (! pinPending && (state == State::searching || silent))
+        return busyTickMs;
+
+    std::optional<juce::uint32> next;
+    const auto atLatest = [&next, nowMs] (juce::uint32 dueMs)
+    {
+        const auto in = isDue (dueMs, nowMs) ? 1u : dueMs - nowMs;
+        next = next.has_value() ? juce::jmin (*next, in) : in;
+    };
+
+    if (pinPending)
+    {
+        if (pinAnswerAwaited && nextRequestMs.has_value())
+            atLatest (*nextRequestMs);
+
+        return next;
+    }
+
+    if (state == State::waitingForShow && nextRequestMs.has_value())
+        atLatest (*nextRequestMs);
+
+    atLatest (nextPingMs.value_or (nowMs + pingMs));
+
+    // The host's liveness runs out when the seconds clock passes its deadline.
+    const auto secondsLeft = (juce::uint32) ((juce::int64) livenessDeadline + 1 - nowSeconds);
+    atLatest (nowMs + secondsLeft * 1000u - juce::jmin (msIntoSecond, 999u));
+    return next;
 }
 
 void ConnectionMachine::pinRejected (juce::int32 nowSeconds)
@@ -103,5 +148,5 @@ void ConnectionMachine::reset()
 {
     state = State::searching;
     pinPending = pinAnswerAwaited = false;
-    requestCount = 0;
+    nextRequestMs.reset();
 }

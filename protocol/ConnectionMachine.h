@@ -8,8 +8,11 @@
 
 /**
     The life of one connection as the client's tick sees it: which state it is in, when to ask
-    to connect, when to ping, and when the host has been silent too long. It decides; the
-    client sends. Plain logic, message thread (the caller gives the clock).
+    to connect, when to ping, and when the host has been silent too long; and how long the
+    client may sleep before its next tick has anything to do (it ticks every 100 ms only while
+    it searches for the host or the host is silent). It decides; the client sends. Plain logic,
+    message thread (the caller gives the clocks: whole seconds for the host's liveness, a
+    millisecond clock for the rest).
 */
 class ConnectionMachine
 {
@@ -21,11 +24,12 @@ public:
         showLoaded = 2
     };
 
-    static constexpr int requestTicks = 20;       // connection requests while waiting for a show: every 2 s
-    static constexpr int pingTicks = 10;          // pings: every second
-    static constexpr int pinAnswerTicks = 10;     // connection requests while a PIN's answer is awaited
-    static constexpr int livenessSeconds = 3;     // a host silent longer is being looked for again
-    static constexpr int failedAfterSeconds = 10; // ... and after this much more, it is said to have failed
+    static constexpr juce::uint32 busyTickMs = 100;   // searching, or the host silent: a tick every 100 ms
+    static constexpr juce::uint32 requestMs = 2000;   // connection requests while waiting for a show
+    static constexpr juce::uint32 pingMs = 1000;      // pings
+    static constexpr juce::uint32 pinAnswerMs = 1000; // connection requests while a PIN's answer is awaited
+    static constexpr int livenessSeconds = 3;         // a host silent longer is being looked for again
+    static constexpr int failedAfterSeconds = 10;     // ... and after this much more, it is said to have failed
 
     /** What one tick asks for, in this order: a connection request, a ping, then hello (and,
         where the state calls for it, another connection request) with the status to show and
@@ -45,9 +49,15 @@ public:
         }
     };
 
-    /** One 100 ms tick at the given time in whole seconds. Off the show screen, a host silent
-        past its deadline is searched for again from the start. */
-    Actions tick (juce::int32 nowSeconds, bool showScreenShown);
+    /** A tick at the given time, in whole seconds and in milliseconds: what is due. Off the
+        show screen, a host silent past its deadline is searched for again from the start. */
+    Actions tick (juce::int32 nowSeconds, juce::uint32 nowMs, bool showScreenShown);
+
+    /** How long after a tick at this time the next one has something to do; none while only
+        the operator can move things on (the PIN card is up, its PIN not sent).
+        msIntoSecond: how far the seconds clock is into its current second. */
+    std::optional<juce::uint32> nextTickInMs (juce::int32 nowSeconds, juce::uint32 nowMs,
+        juce::uint32 msIntoSecond) const;
 
     /** A record other than a PIN request, a rejection or a goodbye arrived: the host is alive
         until nowSeconds + livenessSeconds. Returns the status that now applies, if any. */
@@ -57,9 +67,9 @@ public:
     void pinRequested (juce::int32 nowSeconds);
 
     /** A PIN went to the host. Until it answers (announces its show, asks again, rejects the
-        PIN), a connection request goes every pinAnswerTicks: a paired host answers one with its
+        PIN), a connection request goes every pinAnswerMs: a paired host answers one with its
         show, so an acceptance lost on the way is not waited for without end. */
-    void pinSent();
+    void pinSent (juce::uint32 nowMs);
 
     /** The host rejected a PIN: it is alive, and still waits for one. */
     void pinRejected (juce::int32 nowSeconds);
@@ -67,9 +77,9 @@ public:
     /** Any ShowInfo: the host is past its PIN request, if it made one. */
     void hostAnnounced() { pinPending = pinAnswerAwaited = false; }
 
-    /** A ShowInfo that changes the show: the host has none (waitingForShow), or a new one
-        (showLoaded). */
-    void showAnnounced (bool hasShow) { state = hasShow ? State::showLoaded : State::waitingForShow; }
+    /** A ShowInfo that changes the show: the host has none (waitingForShow: asked again every
+        requestMs from now), or a new one (showLoaded). */
+    void showAnnounced (bool hasShow, juce::uint32 nowMs);
 
     /** A new connection start, or a client that stopped. */
     void reset();
@@ -78,6 +88,9 @@ public:
     juce::int32 livenessDeadline = 0;
     bool pinPending = false;
     bool pinAnswerAwaited = false;
-    int pingCount = 0;    // ticks since the last ping
-    int requestCount = 0; // ticks since the last request while waiting for a show
+    std::optional<juce::uint32> nextPingMs;    // set at the first tick
+    std::optional<juce::uint32> nextRequestMs; // while waiting for a show or a PIN's answer
+
+    /** Whether a time of the wrapping millisecond clock has come. */
+    static bool isDue (juce::uint32 dueMs, juce::uint32 nowMs) { return (juce::int32) (nowMs - dueMs) >= 0; }
 };

@@ -32,7 +32,7 @@ RCClient& ConnectionStart::run (std::unique_ptr<RemoteConnection>& remote, Clien
     {
         client->sendHello();
         client->sendConnectRequest();
-        client->startTimer (RCClient::tickInterval);
+        client->startTicking();
     }
 
     return *client;

@@ -38,6 +38,9 @@ public:
 
     const juce::String& inUse() const noexcept { return current; }
 
+    /** Whether a move waits for the new address's first answer. */
+    bool isOnTrial() const noexcept { return onTrial; }
+
     /** Whether the address in use has answered within the given time. */
     bool answeredWithin (juce::uint32 nowMs, juce::uint32 periodMs) const;
 

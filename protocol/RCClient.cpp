@@ -72,7 +72,7 @@ void RCClient::stop()
     // Setting stopped first makes a datagram arriving from now on be dropped on the receiver thread.
     if (! stopped.exchange (true))
     {
-        stopTimer();
+        stopTicking();
         quickPings.stopTimer();
         link.closeSender();
         link.disconnectReceiver();
@@ -176,7 +176,8 @@ void RCClient::sendPing()
 void RCClient::submitPin (const juce::String& pin)
 {
     pins.submitted (pin);
-    connection.pinSent();
+    connection.pinSent (millisecondClock());
+    wakeWithin (ConnectionMachine::pinAnswerMs);
     sendRecord (MessageRecord::build (RCType::SubmitPin, { { MessageRecord::ip, localAddress }, { "Pin", pin } }));
 
     juce::Timer::callAfterDelay (pinRequestDelayMs,
@@ -188,22 +189,89 @@ void RCClient::submitPin (const juce::String& pin)
 }
 
 //==============================================================================
+void RCClient::startTicking()
+{
+    ticking = true;
+    armTick (ConnectionMachine::busyTickMs);
+}
+
+void RCClient::stopTicking()
+{
+    ticking = false;
+    stopTimer();
+}
+
+void RCClient::armTick (juce::uint32 ms)
+{
+    tickDueMs = millisecondClock() + ms;
+    startTimer ((int) juce::jmax (1u, ms));
+}
+
+void RCClient::wakeWithin (juce::uint32 ms)
+{
+    if (! ticking || stopped.load())
+        return;
+
+    // No later than the tick armed: re-arming would wake the timer thread for nothing.
+    if (isTimerRunning() && ConnectionMachine::isDue (tickDueMs, millisecondClock() + ms))
+        return;
+
+    armTick (ms);
+}
+
+void RCClient::scheduleNextTick (std::optional<juce::uint32> listenerDueMs)
+{
+    if (! ticking || stopped.load())
+        return;
+
+    const auto nowMs = millisecondClock();
+    auto next = connection.nextTickInMs (clock(), nowMs, msIntoSecond());
+
+    const auto atLatest = [&next] (juce::uint32 in) { next = next.has_value() ? juce::jmin (*next, in) : in; };
+
+    if (listenerDueMs.has_value())
+        atLatest (*listenerDueMs);
+
+    // A host quiet for quickPingsAfterMs gets its quick pings from then on; looked at no sooner
+    // than a quick ping after the last ping, whose answer may be on its way.
+    if (! connection.pinPending && ! quickPings.isTimerRunning())
+    {
+        const auto quietIn = quickPingsAfterMs - juce::jmin (quickPingsAfterMs, nowMs - lastRecordMs);
+        const auto pingAnsweredIn =
+            (juce::uint32) quickPingMs - juce::jmin ((juce::uint32) quickPingMs, nowMs - lastPingMs);
+        atLatest (juce::jmax (1u, quietIn, pingAnsweredIn));
+    }
+
+    if (next.has_value())
+        armTick (*next);
+    else
+        stopTimer(); // only the operator moves things on now (wakeWithin)
+}
+
+juce::uint32 RCClient::steadyMsIntoSecond()
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return (juce::uint32) (std::chrono::duration_cast<std::chrono::milliseconds> (since).count() % 1000);
+}
+
 void RCClient::timerCallback()
 {
     if (stopped.load())
         return;
 
+    std::optional<juce::uint32> listenerDue;
+
     if (listener.isShowScreenShown())
     {
         const auto now = millisecondClock();
-        listener.hostTick (now, now - lastRecordMs);
+        listenerDue = listener.hostTick (now, now - lastRecordMs);
     }
 
     const auto nowMs = millisecondClock();
     updateIgnoredRecords (nowMs);
     inUseSilent = isHostSilent();
 
-    const auto actions = connection.tick (clock(), listener.isShowScreenShown());
+    const auto actions = connection.tick (clock(), nowMs, listener.isShowScreenShown());
 
     if ((actions.connectRequest || actions.connectRequestAfterHello) && isHostSilent())
         chooseLocalAddressAgain (nowMs);
@@ -238,6 +306,7 @@ void RCClient::timerCallback()
     }
 
     reportPingLoss (nowMs);
+    scheduleNextTick (listenerDue);
 }
 
 void RCClient::QuickPings::timerCallback()
@@ -253,6 +322,7 @@ void RCClient::QuickPings::timerCallback()
 void RCClient::ping()
 {
     lastPingTime = juce::Time::getMillisecondCounter();
+    lastPingMs = millisecondClock();
     sendPing();
 }
 
@@ -519,7 +589,7 @@ void RCClient::handleShowInfo (const juce::ValueTree& record)
 
     if (info.noShow)
     {
-        connection.showAnnounced (false);
+        connection.showAnnounced (false, millisecondClock());
         listener.showUnloaded();
         listener.connectionStatusChanged (ConnectionStatus::waitingForShow);
         return;
@@ -529,7 +599,7 @@ void RCClient::handleShowInfo (const juce::ValueTree& record)
     if (info.showId == listener.getLoadedShowId())
         return;
 
-    connection.showAnnounced (true);
+    connection.showAnnounced (true, millisecondClock());
     listener.connectionStatusChanged (ConnectionStatus::connected);
     listener.showLoaded (info, HostMessages::readSongs (record));
 }

@@ -33,8 +33,8 @@ class RCClient : public juce::Timer,
 public:
     static constexpr int receivePort = 9211;
     static constexpr int hostPort = 9212;
-    static constexpr int tickInterval = 100;
-    static const juce::String address; // "/quentaro"
+    static constexpr int tickInterval = (int) ConnectionMachine::busyTickMs; // the first tick, at a start
+    static const juce::String address;                                       // "/quentaro"
 
     static constexpr int maxRows = HostMessages::maxRows;
 
@@ -130,6 +130,10 @@ public:
     /** Whether the host has been silent past its liveness deadline (or never spoke). */
     bool isHostSilent() const;
 
+    /** Whether the host answers at the address in use and no move waits for an answer: nothing
+        for the status poll to follow. */
+    bool isHostSettled() const { return ! isHostSilent() && ! addresses.isOnTrial(); }
+
     /** While the host is silent: the one address whose records were dropped in the last few
         seconds (a host answering from an address that has not proved to be its own), so the
         operator can be told. Empty otherwise, and when they came from several addresses. */
@@ -158,6 +162,18 @@ public:
         tests): it decides the local address when there is one. */
     std::function<juce::String (const juce::String& hostAddress)> routeToHost;
 
+    /** The tick sleeps until something is due: the next ping, the host's liveness deadline, the
+        next connection request, the listener's next need (the silence sign's next second, a
+        confirmation's time-out); every 100 ms only while searching or while the host is
+        silent. Message thread. */
+    void startTicking();
+
+    /** No more ticks but those a test gives by calling timerCallback itself. */
+    void stopTicking();
+
+    /** The next tick comes within this time at the latest (something started that times out). */
+    void wakeWithin (juce::uint32 ms);
+
     /** The connection's state: 0 searching, 1 waiting for a show, 2 a show loaded. */
     int connectionState() const noexcept { return (int) connection.state; }
 
@@ -173,6 +189,10 @@ public:
     /** A steady millisecond clock for what the screen shows of the host's answers (its silence,
         a next cue it did not take); a test moves it. */
     std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+
+    /** How far the seconds clock is into its current second, in milliseconds. */
+    std::function<juce::uint32()> msIntoSecond = [] { return steadyMsIntoSecond(); };
+    static juce::uint32 steadyMsIntoSecond();
     juce::uint32 lastRecordMs = 0; // when the last record of any kind arrived (message thread)
 
     //==============================================================================
@@ -199,6 +219,8 @@ private:
     ClientLink::Judgement judgeForeign (const juce::OSCMessage& message);
     void updateIgnoredRecords (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
+    void scheduleNextTick (std::optional<juce::uint32> listenerDueMs);
+    void armTick (juce::uint32 ms);
 
     ClientListener& listener;
     std::atomic<int> pendingRecords { 0 };
@@ -222,6 +244,10 @@ private:
     std::atomic<bool> inUseSilent { true };
 
     PinExchange pins;
+
+    bool ticking = false;        // the tick schedules itself (not while a test gives the ticks)
+    juce::uint32 lastPingMs = 0; // when the last ping went, by millisecondClock
+    juce::uint32 tickDueMs = 0;  // when the armed tick comes
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;

@@ -145,6 +145,25 @@ bool CommandConfirmation::tick (juce::uint32 nowMs)
     return before != flagged;
 }
 
+std::optional<juce::uint32> CommandConfirmation::nextChangeInMs (juce::uint32 nowMs) const
+{
+    std::optional<juce::uint32> next;
+    const auto atLatest = [&next, nowMs] (juce::uint32 fromMs, juce::uint32 span)
+    {
+        const auto in = juce::jmax (1u, span - juce::jmin (span, nowMs - fromMs));
+        next = next.has_value() ? juce::jmin (*next, in) : in;
+    };
+
+    for (const auto& w : watched)
+        atLatest (w.sentMs, w.waitMs);
+
+    // A flag that came while the transport moved goes when it stands still.
+    if (flagged && isMoving (nowMs))
+        atLatest (lastMoveMs, stillAfterMs);
+
+    return next;
+}
+
 void CommandConfirmation::reset()
 {
     *this = {};

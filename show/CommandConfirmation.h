@@ -73,6 +73,10 @@ public:
     /** Time passes; returns true when the flag came or went. */
     bool tick (juce::uint32 nowMs);
 
+    /** How long until a tick may change something (a command's time-out, the transport found
+        standing still under a flag); none when nothing waits. */
+    std::optional<juce::uint32> nextChangeInMs (juce::uint32 nowMs) const;
+
     bool isFlagged() const noexcept { return flagged; }
 
     /** Whether the transport moved lately (within stillAfterMs). */

@@ -61,3 +61,18 @@ juce::String NextCueConfirmation::titleFor (State s)
 
     return "Next Cue";
 }
+
+std::optional<juce::uint32> NextCueConfirmation::nextChangeInMs (juce::uint32 nowMs) const
+{
+    const auto left = [nowMs, this] (juce::uint32 span)
+    { return juce::jmax (1u, span - juce::jmin (span, nowMs - since)); };
+
+    switch (state)
+    {
+        case State::sent: return left (answerWithinMs);
+        case State::notTaken: return left (notTakenShownMs);
+        case State::settled: break;
+    }
+
+    return std::nullopt;
+}

@@ -34,6 +34,10 @@ public:
 
     State getState (juce::uint32 nowMs) const;
 
+    /** How long until the state changes by itself (an answer's time-out, the warning's end);
+        none while settled. */
+    std::optional<juce::uint32> nextChangeInMs (juce::uint32 nowMs) const;
+
     /** The "Next Cue" card's title for the state, and whether it is the warning's. */
     static juce::String titleFor (State state);
 

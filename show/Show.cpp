@@ -296,7 +296,7 @@ void Show::matchPageToWindowScale()
     page.bridge.fitToLogicalWidth (ShowLayout::computeLayout (getWidth(), getHeight(), 0, 0).webView.getWidth());
 }
 
-void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
+std::optional<juce::uint32> Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
 {
     setHostSilence (silentMs);
 
@@ -308,6 +308,27 @@ void Show::hostTick (juce::uint32 nowMs, juce::uint32 silentMs)
     state.commandConfirmation.tick (nowMs);
 
     updateCardTitles (nowMs);
+    return nextTickInMs (nowMs, silentMs);
+}
+
+std::optional<juce::uint32> Show::nextTickInMs (juce::uint32 nowMs, juce::uint32 silentMs) const
+{
+    // The silence sign appears at silenceShownAfterMs, then counts whole seconds.
+    const auto silence = silentMs < silenceShownAfterMs ? silenceShownAfterMs - silentMs : 1000 - silentMs % 1000;
+    auto next = silence;
+
+    for (const auto other :
+        { state.nextCueConfirmation.nextChangeInMs (nowMs), state.commandConfirmation.nextChangeInMs (nowMs) })
+        if (other.has_value())
+            next = juce::jmin (next, *other);
+
+    return next;
+}
+
+void Show::wakeClientWithin (juce::uint32 ms)
+{
+    if (auto* client = getClient != nullptr ? getClient() : nullptr)
+        client->wakeWithin (ms);
 }
 
 juce::uint32 Show::clockNow() const
@@ -324,6 +345,7 @@ void Show::nextCueSent (int cue)
     const auto now = clockNow();
     state.nextCueConfirmation.sent (cue, now);
     updateCardTitles (now);
+    wakeClientWithin (NextCueConfirmation::answerWithinMs);
 }
 
 void Show::commandSent (CommandConfirmation::Command command, int cue)
@@ -331,6 +353,9 @@ void Show::commandSent (CommandConfirmation::Command command, int cue)
     const auto now = clockNow();
     state.commandConfirmation.sent (command, state.cues(), now, state.roundTripMs, cue);
     updateCardTitles (now);
+
+    if (const auto due = state.commandConfirmation.nextChangeInMs (now))
+        wakeClientWithin (*due);
 }
 
 void Show::transportArrived (int position, const juce::String& time)
@@ -338,6 +363,11 @@ void Show::transportArrived (int position, const juce::String& time)
     const auto now = clockNow();
     state.commandConfirmation.transportArrived (position, time, now);
     updateCardTitles (now);
+
+    // A flag that came while the transport moved goes once it stands still.
+    if (state.commandConfirmation.isFlagged())
+        if (const auto due = state.commandConfirmation.nextChangeInMs (now))
+            wakeClientWithin (*due);
 }
 
 void Show::setLatency (int milliseconds)

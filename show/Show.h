@@ -73,7 +73,9 @@ public:
         (long enough for several of the client's quick pings to go unanswered),
         the latency text reads "No reply for N s" in amber and the cards and the page are
         dimmed; 0 (a record arrived) brings the screen back at once. */
-    void hostTick (juce::uint32 nowMs, juce::uint32 silentMs);
+    /** Returns how long until it next needs one: the silence sign's next count, a confirmation's
+        time-out; none when nothing waits. */
+    std::optional<juce::uint32> hostTick (juce::uint32 nowMs, juce::uint32 silentMs);
     void setHostSilence (juce::uint32 silentMs);
 
     static constexpr juce::uint32 silenceShownAfterMs = 2500;
@@ -156,6 +158,10 @@ private:
     void placePage();
     void updateCardTitles (juce::uint32 nowMs);
     juce::uint32 clockNow() const;
+    std::optional<juce::uint32> nextTickInMs (juce::uint32 nowMs, juce::uint32 silentMs) const;
+
+    /** Asks the client's tick to come within this time at the latest (a time-out started). */
+    void wakeClientWithin (juce::uint32 ms);
 
     ShowCommands::ClientSource getClient;
     bool pageCovered = false;

@@ -94,7 +94,7 @@ TEST_F (HostSaysOnce, ItsStateIsShownWithTheShowScreenWhateverCameFirst)
     {
         main.connectToHost ("127.0.0.1", "Stage");
         ASSERT_NE (client(), nullptr);
-        client()->stopTimer();
+        client()->stopTicking();
         client()->clock = [this] { return now; };
         ASSERT_FALSE (main.show.isVisible()) << c.what;
 
@@ -116,7 +116,7 @@ TEST_F (HostSaysOnce, WhatAConnectionHeldIsForgottenWithIt)
 
     main.disconnectRemote();
     main.connectToHost ("127.0.0.1", "Stage");
-    client()->stopTimer();
+    client()->stopTicking();
     receive (showInfo (songs, 8));
 
     EXPECT_TRUE (main.show.isVisible());

@@ -33,7 +33,7 @@ protected:
 
         auto& client = ConnectionStart::run (remote, listener, "127.0.0.1", {});
         listener.current = &client;
-        client.stopTimer(); // the test gives the ticks
+        client.stopTicking(); // the test gives the ticks
         client.clock = [this] { return nowSeconds; };
         client.millisecondClock = [this] { return nowMs; };
         client.localInterfaces = [this] { return interfaces; };
@@ -72,7 +72,7 @@ protected:
     /** Makes the client ping now and returns the ping the host receives. */
     juce::ValueTree ping()
     {
-        client().connection.pingCount = ConnectionMachine::pingTicks - 1;
+        client().connection.nextPingMs = nowMs;
         tickAfter (1);
         return receiveUntil (RCType::Ping);
     }

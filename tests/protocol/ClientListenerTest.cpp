@@ -53,7 +53,7 @@ protected:
 
         auto& client = ConnectionStart::run (remote, listener, "127.0.0.1", {});
         listener.current = &client;
-        client.stopTimer(); // the test gives the ticks
+        client.stopTicking(); // the test gives the ticks
     }
 
     RCClient& client() { return *remote->client; }

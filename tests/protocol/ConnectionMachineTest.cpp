@@ -7,19 +7,21 @@ namespace
 {
 using State = ConnectionMachine::State;
 constexpr juce::int32 now = 1000000;
+constexpr juce::uint32 nowMs = 4000000000u; // near the millisecond clock's wrap
 
 struct Sent
 {
     int requests = 0, pings = 0, hellos = 0;
 };
 
+/** Ticks every 100 ms from nowMs + 100 (as a busy client would), the seconds clock standing. */
 Sent run (ConnectionMachine& machine, int ticks, bool showScreenShown)
 {
     Sent sent;
 
     for (int i = 0; i < ticks; ++i)
     {
-        const auto actions = machine.tick (now, showScreenShown);
+        const auto actions = machine.tick (now, nowMs + 100u * (juce::uint32) (i + 1), showScreenShown);
         sent.requests += (actions.connectRequest ? 1 : 0) + (actions.connectRequestAfterHello ? 1 : 0);
         sent.pings += actions.ping ? 1 : 0;
         sent.hellos += actions.hello ? 1 : 0;
@@ -38,12 +40,20 @@ TEST (ConnectionMachine, RequestsAndPingsOfAHostThatAnswers)
         int requestsIn40Ticks, pingsIn40Ticks;
     };
 
-    for (auto c : { Case { State::searching, false, 40, 4 }, Case { State::waitingForShow, false, 2, 4 },
-             Case { State::showLoaded, false, 0, 4 }, Case { State::searching, true, 0, 0 },
+    // In 4 s: the first ping a second after the first tick (at 1.1, 2.1 and 3.1 s); a request
+    // every 2 s from the host's answer without a show.
+    for (auto c : { Case { State::searching, false, 40, 3 }, Case { State::waitingForShow, false, 2, 3 },
+             Case { State::showLoaded, false, 0, 3 }, Case { State::searching, true, 0, 0 },
              Case { State::waitingForShow, true, 0, 0 } })
     {
         ConnectionMachine machine;
-        machine.state = c.state;
+
+        // Waiting for a show from the host's answer now: its requests every 2 s from then.
+        if (c.state == State::waitingForShow)
+            machine.showAnnounced (false, nowMs);
+        else
+            machine.state = c.state;
+
         machine.pinPending = c.pinPending;
         machine.livenessDeadline = now + 100;
 
@@ -87,7 +97,7 @@ TEST (ConnectionMachine, ASilentHostIsLookedForAgainThenSaidToHaveFailed)
         machine.pinPending = c.pinPending;
         machine.livenessDeadline = now - c.secondsPastDeadline;
 
-        const auto actions = machine.tick (now, c.showScreenShown);
+        const auto actions = machine.tick (now, nowMs, c.showScreenShown);
         const auto description = juce::String ((int) c.state) + " +" + juce::String (c.secondsPastDeadline) + " s";
         EXPECT_EQ (actions.hello, c.hello) << description;
         EXPECT_EQ (actions.connectRequestAfterHello, c.requestAfterHello) << description;
@@ -112,8 +122,8 @@ TEST (ConnectionMachine, ARecordKeepsTheHostAliveAndSaysWhatApplies)
         EXPECT_EQ (machine.livenessDeadline, now + ConnectionMachine::livenessSeconds);
 
         // Three seconds on, the host is still alive; one more and it is looked for.
-        EXPECT_FALSE (machine.tick (now + 3, true).hello);
-        EXPECT_TRUE (machine.tick (now + 4, true).hello);
+        EXPECT_FALSE (machine.tick (now + 3, nowMs, true).hello);
+        EXPECT_TRUE (machine.tick (now + 4, nowMs, true).hello);
     }
 
     // A PIN request keeps the host alive too, and pauses everything until the host announces itself.
@@ -141,7 +151,7 @@ TEST (ConnectionMachine, AfterAPinTheHostIsAskedAgainEverySecondUntilItAnswers)
     {
         ConnectionMachine machine;
         machine.pinRequested (now);
-        machine.pinSent();
+        machine.pinSent (nowMs);
 
         const auto sent = run (machine, 40, false);
         EXPECT_EQ (sent.requests, 4) << c.answer;
@@ -164,5 +174,91 @@ TEST (ConnectionMachine, TheClientsSteadyClockFindsAHostNeverHeardLongSilent)
         (juce::int64) ConnectionMachine::livenessSeconds + ConnectionMachine::failedAfterSeconds);
 
     ConnectionMachine machine;
-    EXPECT_EQ (machine.tick (seconds, false).status, ConnectionStatus::connectionFailed);
+    EXPECT_EQ (machine.tick (seconds, 0, false).status, ConnectionStatus::connectionFailed);
+}
+
+TEST (ConnectionMachine, TheTickSleepsUntilSomethingIsDue)
+{
+    // A client that sleeps as long as the machine says, on the show screen, the host heard at
+    // the start of a second and then never again; a second run with a PIN. What it sent, when
+    // (ms from the first tick), and how often it woke.
+    struct Case
+    {
+        const char* what;
+        State state;
+        bool pinSent;
+        std::string sent; // "ping 1000, ..." until 4.2 s
+        int ticks;
+    };
+
+    const Case cases[] = {
+        { "a show loaded: a ping each second; the host silent past its 3 s from 4 s, then every 100 ms",
+            State::showLoaded, false,
+            "ping 1000, ping 2000, ping 3000, ping 4000, hello 4000, request 4000, hello 4100, request 4100, "
+            "hello 4200, request 4200",
+            6 },
+        { "waiting for a show: a request every 2 s besides", State::waitingForShow, false,
+            "ping 1000, request 2000, ping 2000, ping 3000, request 4000, ping 4000, hello 4000, hello 4100, hello "
+            "4200",
+            6 },
+        { "a PIN sent: a request every second, nothing else", State::searching, true,
+            "request 1000, request 2000, request 3000, request 4000, request 5000", 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ConnectionMachine machine;
+        const juce::uint32 startMs = nowMs;
+
+        if (c.pinSent)
+        {
+            machine.pinRequested (now);
+            machine.pinSent (startMs);
+        }
+        else
+        {
+            machine.showAnnounced (c.state == State::showLoaded, startMs);
+            machine.recordArrived (now);
+        }
+
+        std::string sent;
+        const auto note = [&sent] (const char* what, juce::uint32 at)
+        { sent += (sent.empty() ? "" : ", ") + std::string (what) + " " + std::to_string (at); };
+
+        int ticks = 0;
+        juce::uint32 at = 0;
+        machine.tick (now, startMs, true); // the first tick sets the pings' pace
+
+        while (at < 4200)
+        {
+            const auto next = machine.nextTickInMs (now + (juce::int32) (at / 1000), startMs + at, at % 1000);
+            ASSERT_TRUE (next.has_value()) << c.what;
+            ASSERT_GT (*next, 0u) << c.what;
+            at += *next;
+            ++ticks;
+
+            const auto actions = machine.tick (now + (juce::int32) (at / 1000), startMs + at, true);
+
+            // In the order the client sends them.
+            if (actions.connectRequest)
+                note ("request", at);
+
+            if (actions.ping)
+                note ("ping", at);
+
+            if (actions.hello)
+                note ("hello", at);
+
+            if (actions.connectRequestAfterHello)
+                note ("request", at);
+        }
+
+        EXPECT_EQ (sent, c.sent) << c.what;
+        EXPECT_EQ (ticks, c.ticks) << c.what;
+    }
+
+    // The PIN card up, its PIN not sent: nothing is due until the operator acts.
+    ConnectionMachine waiting;
+    waiting.pinRequested (now);
+    EXPECT_FALSE (waiting.nextTickInMs (now, nowMs, 0).has_value());
 }

@@ -16,7 +16,7 @@ protected:
         useTestClock();
         loadShow ({ "Intro", "Verse", "Chorus", "Bridge", "Outro" });
         receive (RCType::CueState, { { "currentcue", "0" }, { "nextcue", "1" } });
-        client()->connection.pingCount = 0;
+        client()->connection.nextPingMs = nowMs + 1000; // the next ping a second from now
         drain();
     }
 

@@ -6,13 +6,26 @@ const juce::Colour red { 0xffef4444 };
 const juce::Colour amber { 0xfffbbf24 };
 const juce::Colour green { 0xff22c55e };
 
-using Lifecycle = ClientFixture;
-
-void ticks (RCClient& client, int count)
+class Lifecycle : public ClientFixture
 {
-    for (int i = 0; i < count; ++i)
-        client.timerCallback();
-}
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        useTestClock();
+    }
+
+    /** Ticks 100 ms apart on the test's clock, as the client's own come while it is busy; the
+        host heard just before each (its pongs), so that no quick ping joins in. */
+    void ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            client()->lastRecordMs = nowMs;
+            tickAfter (100);
+        }
+    }
+};
 } // namespace
 
 TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
@@ -49,10 +62,13 @@ TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connection failed - retrying...");
     EXPECT_EQ (main.statusLabel.findColour (juce::Label::textColourId), red);
 
-    ticks (*client(), 9);
+    // Silent: a tick every 100 ms; the regular ping a second after the first tick.
+    for (int i = 0; i < 10; ++i)
+        tickAfter (100);
+
     auto records = drain();
-    ASSERT_EQ (records.size(), 28u); // 9 ticks of three, and the tenth tick's ping after its request
-    auto& ping = records[25];
+    ASSERT_EQ (records.size(), 31u); // 10 ticks of three, and the tenth tick's ping after its request
+    auto& ping = records[28];
     EXPECT_EQ (MessageRecord::integer (ping, "RCType"), 14);
     // The millisecond counter in the stamp's low 32 bits (the latency is read from them).
     EXPECT_EQ ((juce::uint32) MessageRecord::integer64 (ping, "t"), client()->lastPingTime);
@@ -72,9 +88,14 @@ TEST_F (Lifecycle, StatesDecideHowOftenConnectionRequestsGoOut)
 
     for (auto c : { Case { 0, 40 }, Case { 1, 2 }, Case { 2, 0 } })
     {
-        client()->connection.state = (ConnectionMachine::State) c.state;
-        client()->connection.requestCount = 0;
-        ticks (*client(), 40);
+        // The state entered now (a request every 2 s from then in state 1), a ping due in 1 s.
+        client()->connection.state = ConnectionMachine::State::searching;
+
+        if (c.state > 0)
+            client()->connection.showAnnounced (c.state == 2, nowMs);
+
+        client()->connection.nextPingMs = nowMs + 1000;
+        ticks (40);
 
         auto types = typesOf (drain());
         EXPECT_EQ (std::count (types.begin(), types.end(), 1), c.requestsIn40Ticks) << "state " << c.state;
@@ -143,13 +164,13 @@ TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
 
     // Nothing goes out while the host waits for a PIN, however long it stays silent.
     now += 100;
-    ticks (*client(), 25);
+    ticks (25);
     EXPECT_TRUE (drain().empty());
 
     receive (RCType::PinRejected);
     EXPECT_EQ (main.pinOverlay.errorLabel.getText(), "Incorrect PIN. Try again.");
     EXPECT_TRUE (client()->connection.pinPending);
-    ticks (*client(), 25);
+    ticks (25);
     EXPECT_TRUE (drain().empty());
 
     receive (RCType::ShowInfo, { { "ShowID", "4" }, { "Size", "0" } });
@@ -157,7 +178,7 @@ TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
     EXPECT_FALSE (main.awaitingPin);
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
-    ticks (*client(), 10);
+    ticks (10);
     EXPECT_EQ (typesOf (drain()), (std::vector<int> { 14 }));
 }
 

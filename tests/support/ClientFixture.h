@@ -27,7 +27,7 @@ protected:
         ASSERT_NE (client(), nullptr);
 
         // The test drives the ticks itself, against its own clock.
-        client()->stopTimer();
+        client()->stopTicking();
         client()->clock = [this] { return now; };
 
         drain();

@@ -14,7 +14,7 @@ public:
     void connectionStatusChanged (ConnectionStatus status) override { add ("status " + juce::String ((int) status)); }
     void latencyChanged (int ms) override { add ("latency " + juce::String (ms < 0 ? -1 : 0)); }
     void pingLossChanged (int percent) override { lossPercent = percent; }
-    void hostTick (juce::uint32, juce::uint32) override {}
+    std::optional<juce::uint32> hostTick (juce::uint32, juce::uint32) override { return std::nullopt; }
     void hostHeard() override { ++heard; }
     void nextCueSent (int cue) override { add ("nextCueSent " + juce::String (cue)); }
     void pinRequired() override { add ("pinRequired"); }
