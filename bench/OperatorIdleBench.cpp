@@ -171,12 +171,13 @@ void printPerUpdate (const StateCost& playing, const StateCost& stopped)
     const auto updatesPerSecond = 1000.0 / HostSimulator::Options().transportIntervalMs;
     const auto& w = playing.wakeUps;
     const auto perUpdate = w.programPerSecond / updatesPerSecond;
+    const auto aboveStopped = (w.programPerSecond - stopped.wakeUps.programPerSecond) / updatesPerSecond;
     std::cout << "      wake-ups per transport update (the host sends " << fixed (updatesPerSecond, 0)
-              << " a second): program " << fixed (perUpdate, 2) << " ("
-              << fixed ((w.programPerSecond - stopped.wakeUps.programPerSecond) / updatesPerSecond, 2)
+              << " a second): program " << fixed (perUpdate, 2) << " (" << fixed (aboveStopped, 2)
               << " above the stopped show screen) | web processes " << fixed (w.webPerSecond / updatesPerSecond, 2)
               << " (" << fixed ((w.webPerSecond - stopped.wakeUps.webPerSecond) / updatesPerSecond, 2)
-              << " above) | goal <= 2 for the program: " << (perUpdate <= 2.0 ? "met" : "not met") << std::endl;
+              << " above) | goal <= 2 above the stopped show screen for the program: "
+              << (aboveStopped <= 2.0 ? "met" : "not met") << std::endl;
 }
 
 /** Reads the simulator's lines on a thread of its own (its pipe never fills) and notes which
@@ -326,6 +327,8 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
 
     printConnectScreen (connectScreen, &reference.wakeUps);
     printState ("show screen, host stopped", stopped, "", false, &reference.wakeUps);
+    std::cout << "      goal < 10 wake-ups/s for the program: "
+              << (stopped.wakeUps.programPerSecond < 10.0 ? "met" : "not met") << std::endl;
     printState ("show screen, host playing", playing, "< 2 %", playing.programPercent + playing.webPercent < 2.0,
         &reference.wakeUps);
     printPerUpdate (playing, stopped);

@@ -38,6 +38,12 @@ target_compile_definitions (quentaro_juce
     INTERFACE
         $<TARGET_PROPERTY:quentaro_juce,COMPILE_DEFINITIONS>)
 
+# Painted regions go to the X server with XPutImage, not through shared memory: a shared-memory
+# paint is taken by the server later and answered with a completion event that wakes the message
+# thread a second time for each change (a playing show changes ten times a second), while what
+# changes is a few small regions. Only the framework's own sources read this.
+target_compile_definitions (quentaro_juce PRIVATE JUCE_USE_XSHM=0)
+
 # Our code includes JUCE as system headers, so our strict warnings do not report JUCE's.
 target_include_directories (quentaro_juce SYSTEM
     INTERFACE

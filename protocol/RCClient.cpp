@@ -232,16 +232,6 @@ void RCClient::scheduleNextTick (std::optional<juce::uint32> listenerDueMs)
     if (listenerDueMs.has_value())
         atLatest (*listenerDueMs);
 
-    // A host quiet for quickPingsAfterMs gets its quick pings from then on; looked at no sooner
-    // than a quick ping after the last ping, whose answer may be on its way.
-    if (! connection.pinPending && ! quickPings.isTimerRunning())
-    {
-        const auto quietIn = quickPingsAfterMs - juce::jmin (quickPingsAfterMs, nowMs - lastRecordMs);
-        const auto pingAnsweredIn =
-            (juce::uint32) quickPingMs - juce::jmin ((juce::uint32) quickPingMs, nowMs - lastPingMs);
-        atLatest (juce::jmax (1u, quietIn, pingAnsweredIn));
-    }
-
     if (next.has_value())
         armTick (*next);
     else
@@ -280,15 +270,9 @@ void RCClient::timerCallback()
         sendConnectRequest();
 
     if (actions.ping)
-        ping();
-
-    // A quiet host is pinged more often until it answers (handleIncoming stops this).
-    if (! connection.pinPending && nowMs - lastRecordMs >= quickPingsAfterMs && ! quickPings.isTimerRunning())
     {
-        if (! actions.ping)
-            ping();
-
-        quickPings.startTimer (quickPingMs);
+        ping();
+        watchForAnswer (nowMs);
     }
 
     if (actions.hello)
@@ -309,20 +293,37 @@ void RCClient::timerCallback()
     scheduleNextTick (listenerDue);
 }
 
+void RCClient::watchForAnswer (juce::uint32 nowMs)
+{
+    // Any record from the host stops the watch (handleIncoming), so a ping answered in time
+    // costs no tick of its own: the watch ends before it comes due.
+    if (connection.pinPending || quickPings.isTimerRunning())
+        return;
+
+    const auto quietFor = nowMs - lastRecordMs;
+    const auto quietEnoughIn = quickPingsAfterMs - juce::jmin (quickPingsAfterMs, quietFor);
+    quickPings.startTimer ((int) juce::jmax ((juce::uint32) quickPingMs, quietEnoughIn));
+}
+
 void RCClient::QuickPings::timerCallback()
 {
     const auto quiet = client.millisecondClock() - client.lastRecordMs >= quickPingsAfterMs;
 
     if (client.stopped.load() || client.connection.pinPending || ! quiet)
+    {
         stopTimer();
-    else
-        client.ping();
+        return;
+    }
+
+    client.ping();
+
+    if (getTimerInterval() != quickPingMs)
+        startTimer (quickPingMs);
 }
 
 void RCClient::ping()
 {
     lastPingTime = juce::Time::getMillisecondCounter();
-    lastPingMs = millisecondClock();
     sendPing();
 }
 

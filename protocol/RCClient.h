@@ -61,10 +61,11 @@ public:
         fuzzing harness both use it. */
     static bool accepts (const juce::OSCMessage& message);
 
-    /** Every 100 ms: connection requests, pings and the liveness check (ConnectionMachine),
-        and the share of pings lost. A host that has said nothing for quickPingsAfterMs is
-        pinged every quickPingMs besides, until it answers: on a lossy network one lost pong
-        then no longer looks like a host that has gone. */
+    /** When something is due: connection requests, pings and the liveness check
+        (ConnectionMachine), and the share of pings lost. A ping left unanswered for quickPingMs
+        by a host that has said nothing for quickPingsAfterMs is followed by one every
+        quickPingMs, until the host says anything: on a lossy network one lost pong then no
+        longer looks like a host that has gone. */
     void timerCallback() override;
 
     static constexpr juce::uint32 quickPingsAfterMs = 1000;
@@ -220,6 +221,7 @@ private:
     void updateIgnoredRecords (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
     void scheduleNextTick (std::optional<juce::uint32> listenerDueMs);
+    void watchForAnswer (juce::uint32 nowMs);
     void armTick (juce::uint32 ms);
 
     ClientListener& listener;
@@ -245,9 +247,8 @@ private:
 
     PinExchange pins;
 
-    bool ticking = false;        // the tick schedules itself (not while a test gives the ticks)
-    juce::uint32 lastPingMs = 0; // when the last ping went, by millisecondClock
-    juce::uint32 tickDueMs = 0;  // when the armed tick comes
+    bool ticking = false;       // the tick schedules itself (not while a test gives the ticks)
+    juce::uint32 tickDueMs = 0; // when the armed tick comes
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;
