@@ -55,10 +55,11 @@ TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
 
 TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
 {
-    // Deadline 0: the very first tick is already "failed". A host never heard is quiet: it is
-    // pinged at once (and every 250 ms after, on a timer of its own that this test does not run).
+    // Deadline 0: the very first tick is already "failed": a request, then hello and a request.
+    // The first ping goes a second later (quick pings follow it, on a timer of their own that
+    // this test does not run).
     client()->timerCallback();
-    EXPECT_EQ (typesOf (drain()), (std::vector<int> { 1, 14, 0, 1 }));
+    EXPECT_EQ (typesOf (drain()), (std::vector<int> { 1, 0, 1 }));
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connection failed - retrying...");
     EXPECT_EQ (main.statusLabel.findColour (juce::Label::textColourId), red);
 
