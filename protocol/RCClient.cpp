@@ -271,8 +271,17 @@ void RCClient::timerCallback()
 
     if (actions.ping)
     {
+        // On a link that has lost no ping of late, a ping's answer is watched for only after the
+        // last one went unanswered: the watch ends with each answer, and each costs the timer
+        // thread a wake-up for nothing (a stopped show screen's largest share).
+        const auto heardSinceLastPing = pingedBefore && (juce::int32) (lastRecordMs - lastRegularPingMs) >= 0;
         ping();
-        watchForAnswer (nowMs);
+
+        if (reportedLossPercent != 0 || ! heardSinceLastPing)
+            watchForAnswer (nowMs);
+
+        lastRegularPingMs = nowMs;
+        pingedBefore = true;
     }
 
     if (actions.hello)

@@ -249,6 +249,8 @@ private:
 
     bool ticking = false;       // the tick schedules itself (not while a test gives the ticks)
     juce::uint32 tickDueMs = 0; // when the armed tick comes
+    juce::uint32 lastRegularPingMs = 0;
+    bool pingedBefore = false;
 
     juce::String ignoredSource;
     juce::uint32 ignoredSeenMs = 0, localAddressChosenMs = 0;
