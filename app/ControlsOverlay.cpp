@@ -64,6 +64,19 @@ ControlsOverlay::ControlsOverlay()
     addAndMakeVisible (deviceProblemLabel);
     addAndMakeVisible (saveProblemLabel);
 
+    autostartProblemLabel.setColour (juce::Label::textColourId, Palette::errorRed);
+    addAndMakeVisible (autostartProblemLabel);
+
+    startWithDesktop.setColour (juce::ToggleButton::textColourId, Palette::primaryText);
+    startWithDesktop.setColour (juce::ToggleButton::tickColourId, Palette::accentGreen);
+    startWithDesktop.setColour (juce::ToggleButton::tickDisabledColourId, Palette::secondaryText);
+    startWithDesktop.onClick = [this]
+    {
+        if (onStartWithDesktop != nullptr)
+            onStartWithDesktop (startWithDesktop.getToggleState());
+    };
+    addAndMakeVisible (startWithDesktop);
+
     closeButton.onClick = [this]
     {
         if (onClose != nullptr)
@@ -98,7 +111,11 @@ ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
     layout.lastMessage = inside.removeFromTop (24);
     layout.deviceProblem = inside.removeFromTop (24);
     layout.saveProblem = inside.removeFromTop (24);
-    layout.close = inside.removeFromBottom (32).removeFromRight (90);
+    layout.autostartProblem = inside.removeFromTop (24);
+
+    auto bottom = inside.removeFromBottom (32);
+    layout.close = bottom.removeFromRight (90);
+    layout.startWithDesktop = bottom.removeFromLeft (260);
     return layout;
 }
 
@@ -130,6 +147,8 @@ void ControlsOverlay::resized()
     lastMessageLabel.setBounds (layout.lastMessage);
     deviceProblemLabel.setBounds (layout.deviceProblem);
     saveProblemLabel.setBounds (layout.saveProblem);
+    autostartProblemLabel.setBounds (layout.autostartProblem);
+    startWithDesktop.setBounds (layout.startWithDesktop);
     closeButton.setBounds (layout.close);
 }
 
@@ -166,4 +185,8 @@ void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learni
         juce::dontSendNotification);
     deviceProblemLabel.setText (status.deviceProblem, juce::dontSendNotification);
     saveProblemLabel.setText (saveProblemText (status.saveProblem), juce::dontSendNotification);
+    startWithDesktop.setToggleState (status.startsWithDesktop, juce::dontSendNotification);
+    autostartProblemLabel.setText (
+        status.autostartProblem.isEmpty() ? juce::String() : "Start with the desktop: " + status.autostartProblem,
+        juce::dontSendNotification);
 }

@@ -11,7 +11,8 @@
     control panel's seven commands with the pedal mapped to each ("CC 22 ch 1", or "—"), a Learn
     and a Clear button each, the MIDI inputs open, the last channel message received, and what
     went wrong: a MIDI device that is not read, mappings that could not be saved. Learn waits
-    for the next pedal press; the owner stores it. Message thread only.
+    for the next pedal press; the owner stores it. "Start with the desktop" below them: the
+    owner writes or removes the desktop's autostart entry. Message thread only.
 */
 class ControlsOverlay : public juce::Component
 {
@@ -30,6 +31,8 @@ public:
         juce::String lastMessage;
         juce::String deviceProblem; // why the raw MIDI device is not read
         juce::String saveProblem;   // why the mappings could not be saved
+        bool startsWithDesktop = false;
+        juce::String autostartProblem; // why the autostart entry could not be written or removed
     };
 
     /** Shows the mappings, which command waits for a pedal (none), and the status. */
@@ -40,12 +43,14 @@ public:
 
     std::function<void (Command)> onLearn, onClear;
     std::function<void()> onClose;
+    std::function<void (bool)> onStartWithDesktop;
 
     static constexpr int rows = (int) PedalMappings::commands.size();
 
     struct Layout
     {
-        juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, close;
+        juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, autostartProblem,
+            startWithDesktop, close;
         std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
     };
 
@@ -57,7 +62,8 @@ public:
     juce::Label title;
     std::array<juce::Label, rows> names, mappings;
     std::array<juce::TextButton, rows> learnButtons, clearButtons;
-    juce::Label inputsLabel, lastMessageLabel, deviceProblemLabel, saveProblemLabel;
+    juce::Label inputsLabel, lastMessageLabel, deviceProblemLabel, saveProblemLabel, autostartProblemLabel;
+    juce::ToggleButton startWithDesktop { "Start with the desktop" };
     juce::TextButton closeButton { "Close" };
 
 private:

@@ -1,5 +1,6 @@
 #include "app/FootControllers.h"
 
+#include "app/Autostart.h"
 #include "storage/AppData.h"
 
 FootControllers::FootControllers (juce::Component& root, Show& showToUse) : show (showToUse)
@@ -21,6 +22,13 @@ FootControllers::FootControllers (juce::Component& root, Show& showToUse) : show
     overlay.onLearn = [this] (PanelCommands::Command command)
     {
         learning = learning == command ? PanelCommands::Command::none : command;
+        refresh();
+    };
+    overlay.onStartWithDesktop = [this] (bool enabled)
+    {
+        // What the desktop will do is what the file says, whatever the click asked.
+        const auto written = Autostart::setEnabled (enabled);
+        autostartProblem = written.wasOk() ? juce::String() : written.getErrorMessage();
         refresh();
     };
     overlay.onClear = [this] (PanelCommands::Command command)
@@ -55,7 +63,8 @@ void FootControllers::showOverlay (bool shouldShow)
 void FootControllers::refresh()
 {
     overlay.update (pedals, learning,
-        { midiInputs.getInputNames(), lastMessage, midiInputs.getDeviceProblem(), saveProblem });
+        { midiInputs.getInputNames(), lastMessage, midiInputs.getDeviceProblem(), saveProblem, Autostart::isEnabled(),
+            autostartProblem });
 }
 
 void FootControllers::save()

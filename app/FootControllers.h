@@ -39,7 +39,7 @@ private:
 
     Show& show;
     PanelCommands::Command learning = PanelCommands::Command::none;
-    juce::String lastMessage, saveProblem;
+    juce::String lastMessage, saveProblem, autostartProblem;
 
     JUCE_DECLARE_NON_COPYABLE (FootControllers)
 };

@@ -85,6 +85,7 @@ void HostEvents::hostDisconnected()
     owner.stopTimer (MainComponent::statusPollTimer);
     owner.setRemoteStatus (ConnectionStatus::disconnectedByHost);
     owner.screenAwake.release();
+    owner.forgetConnection();
 }
 
 void HostEvents::hostAnnounced (const HostMessages::ShowInfo& info)

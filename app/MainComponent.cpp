@@ -44,6 +44,9 @@ MainComponent::MainComponent()
     pinOverlay.onVisibilityChange = [this] (bool visible)
     { show.setPageCovered (visible || (footControllers != nullptr && footControllers->isOverlayShown())); };
 
+    addChildComponent (resumeNotice);
+    resumeNotice.onCancel = [this] { disconnectRemote(); };
+
     connectPanel.onConnect = [this] (const juce::String& ip, const juce::String& name) { connectToHost (ip, name); };
     connectPanel.onDemo = [this] { startDemo(); };
 
@@ -95,6 +98,7 @@ void MainComponent::resized()
     statusLabel.setBounds (0, h - strip, w, strip);
     show.setBounds (0, 0, w, h - strip);
     pinOverlay.setBounds (0, 0, w, h);
+    resumeNotice.setBounds (ResumeNotice::boundsIn (w, h));
 
     if (footControllers != nullptr)
         footControllers->layOut (w, h, strip);
@@ -232,6 +236,7 @@ void MainComponent::followMovedHost (RCClient& client)
         hostAddress = step.moveTo;
         show.state.connectAddress = step.moveTo;
         show.header.updateText();
+        rememberConnection();
     }
 
     // Only an address the host answered at goes to the recent addresses.
@@ -251,6 +256,7 @@ void MainComponent::showShowScreen()
     const auto appearing = ! show.isVisible();
 
     connectPanel.setVisible (false);
+    resumeNotice.setVisible (false);
     show.setVisible (true);
     statusLabel.setVisible (false);
 
@@ -304,6 +310,27 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     show.setPingLoss (-1);
     pollStatus();
     screenAwake.hold();
+    rememberConnection();
+}
+
+void MainComponent::resumeConnection (const LastConnection& connection)
+{
+    connectPanel.connectToHost (connection.address, connection.serviceName);
+    resumeNotice.showFor (connection);
+}
+
+void MainComponent::rememberConnection()
+{
+    // Written before anything can go wrong with the connection: a crash from here on resumes it.
+    // A disk that takes nothing only loses the resume; the connection goes on.
+    [[maybe_unused]] const auto saved =
+        LastConnection { hostAddress, show.state.connectName }.save (AppData::dataFolder());
+}
+
+void MainComponent::forgetConnection()
+{
+    resumeNotice.setVisible (false);
+    LastConnection::forget (AppData::dataFolder());
 }
 
 void MainComponent::disconnectRemote()
@@ -319,6 +346,7 @@ void MainComponent::disconnectRemote()
 
     setRemoteStatus (ConnectionStatus::noConnection);
     screenAwake.release();
+    forgetConnection();
 }
 
 void MainComponent::startDemo()
@@ -331,6 +359,7 @@ void MainComponent::startDemo()
     showShowScreen();
     show.startDemo();
     screenAwake.hold();
+    forgetConnection();
 }
 
 void MainComponent::submitRemotePin (const juce::String& pin)

@@ -2,6 +2,8 @@
 
 #include "app/FootControllers.h"
 #include "app/HostEvents.h"
+#include "app/LastConnection.h"
+#include "app/ResumeNotice.h"
 #include "app/ScreenAwake.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
@@ -44,6 +46,14 @@ public:
     /** Ends the connection without changing the screen. */
     void disconnectRemote();
 
+    /** Connects again to a connection that did not end last time, as the connect panel would,
+        with a notice on the connect screen for its first seconds (Cancel ends it). */
+    void resumeConnection (const LastConnection& connection);
+
+    /** The connection ended as the operator or the host meant it to: the next start does not
+        resume it. */
+    void forgetConnection();
+
     /** Sends the PIN the operator entered, followed 150 ms later by a connection request. */
     void submitRemotePin (const juce::String& pin);
 
@@ -80,6 +90,8 @@ public:
         while the operator watches a show. */
     ScreenAwake screenAwake;
 
+    ResumeNotice resumeNotice;
+
     /** The pedals, the Controls button and its overlay: made last, so that they lie over
         the screens. */
     std::unique_ptr<FootControllers> footControllers;
@@ -92,6 +104,7 @@ private:
     void handleKey (int keyCode, bool isNew);
     void pageKeyboardGrab (const juce::String& pageKeyCode, bool repeat);
     void followMovedHost (RCClient& client);
+    void rememberConnection();
 
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };

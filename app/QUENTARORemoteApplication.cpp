@@ -4,6 +4,9 @@
 #include "app/MainComponent.h"
 #include "app/WindowScale.h"
 #include "lookandfeel/Palette.h"
+#include "storage/AppData.h"
+
+StartOptions QUENTARORemoteApplication::startOptions;
 
 void QUENTARORemoteApplication::initialise (const juce::String&)
 {
@@ -12,10 +15,32 @@ void QUENTARORemoteApplication::initialise (const juce::String&)
     setenv ("AVAHI_COMPAT_NOWARN", "1", 1);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    auto& main = mainWindow->getMainComponent();
+
+    const auto restarted = juce::SystemStats::getEnvironmentVariable (restartedVariable, {}).getIntValue() > 0;
+    const auto plan = startOptions.plan (LastConnection::load (AppData::dataFolder()), restarted);
+
+    using Action = StartOptions::Plan::Action;
+
+    switch (plan.action)
+    {
+        case Action::connect: main.connectPanel.connectToHost (plan.connection.address, {}); break;
+        case Action::resume: main.resumeConnection (plan.connection); break;
+        case Action::demo: main.startDemo(); break;
+        case Action::none: break;
+    }
+
+    if (startOptions.fullScreen)
+        mainWindow->toggleFullScreen();
 }
 
 void QUENTARORemoteApplication::shutdown()
 {
+    // A normal quit ends the connection as the operator means it to: the next start does not
+    // resume it. A crash or a kill never gets here.
+    if (mainWindow != nullptr)
+        mainWindow->getMainComponent().forgetConnection();
+
     mainWindow = nullptr;
 }
 

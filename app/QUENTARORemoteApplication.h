@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StartOptions.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
@@ -19,6 +21,13 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    /** The command line's options, parsed by main() before the framework starts (the framework
+        hands initialise one string, whose quoting is lost). */
+    static StartOptions startOptions;
+
+    /** The launcher's count of starts after the program ended by a signal (its environment). */
+    static constexpr const char* restartedVariable = "QUENTARO_RESTARTED";
 
     class MainWindow : public juce::DocumentWindow
     {

@@ -15,6 +15,31 @@ juce::String HostLookup::numericIPv4 (const juce::String& hostText)
     return hostText;
 }
 
+bool HostLookup::isHostText (const juce::String& hostText)
+{
+    if (numericIPv4 (hostText).isNotEmpty())
+        return true;
+
+    // A name as DNS has them; a trailing full stop (an absolute name) is allowed.
+    const auto name = hostText.endsWithChar ('.') ? hostText.dropLastCharacters (1) : hostText;
+
+    if (name.isEmpty() || name.length() > 253)
+        return false;
+
+    juce::StringArray labels;
+    labels.addTokens (name, ".", {});
+
+    for (auto& label : labels)
+    {
+        if (label.isEmpty() || label.length() > 63 || label.startsWithChar ('-') || label.endsWithChar ('-')
+            || ! label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"))
+            return false;
+    }
+
+    // All digits and full stops, but not an address (1.2.3, 300.1.1.1): a mistyped address.
+    return ! name.containsOnly ("0123456789.");
+}
+
 juce::String HostLookup::resolveIPv4 (const juce::String& hostText)
 {
     if (auto numeric = numericIPv4 (hostText); numeric.isNotEmpty())

@@ -13,6 +13,10 @@ struct HostLookup
     /** The text as dotted IPv4 when it is one ("10.0.0.5"), else empty. No lookup. */
     static juce::String numericIPv4 (const juce::String& hostText);
 
+    /** Dotted IPv4 (four parts of 0 to 255) or a host name (labels of letters, digits and
+        hyphens between full stops, 253 characters at most): a text worth looking up. No lookup. */
+    static bool isHostText (const juce::String& hostText);
+
     /** Asks the system's resolver for an IPv4 address of the text; empty when it has none.
         Blocks for as long as the resolver takes: call it on a thread of its own. */
     static juce::String resolveIPv4 (const juce::String& hostText);

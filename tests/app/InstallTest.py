@@ -52,9 +52,9 @@ def png_size(path):
 
 
 def launcher_target(path):
-    """The program a launcher script runs: the quoted path after its `exec`."""
+    """The program a launcher script runs: the quoted path it names as `program`."""
     with open(path, encoding="utf-8") as f:
-        match = re.search(r'^exec "([^"]+)"', f.read(), re.MULTILINE)
+        match = re.search(r'^program="([^"]+)"', f.read(), re.MULTILINE)
     return match.group(1) if match else None
 
 
@@ -75,6 +75,7 @@ def wait_for(condition, seconds):
 
 
 def children_of(pid):
+    """The command lines of a process's children, each with its process id first."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -87,7 +88,7 @@ def children_of(pid):
         except (OSError, IndexError, ValueError):
             continue
         if parent == pid:
-            found.append([a.decode(errors="replace") for a in arguments if a])
+            found.append([entry] + [a.decode(errors="replace") for a in arguments if a])
     return found
 
 
@@ -193,17 +194,23 @@ class InstalledProgramStarts(unittest.TestCase):
 
         self.addCleanup(stop)
 
-        # The launcher exec's the program, so the process keeps its id. Started by a bare name,
-        # the program itself would fail to re-execute itself for the web view and end.
+        # The launcher runs the program by its full path and waits for it (to start it again
+        # after a crash). Started by a bare name, the program itself would fail to re-execute
+        # itself for the web view and end.
+        def program_pid():
+            found = children_of(program.pid)
+            return int(found[0][0]) if found else None
+
         def web_child():
-            return any("--juce-gtkwebkitfork-child" in arguments for arguments in children_of(program.pid))
+            pid = program_pid()
+            return pid is not None and any("--juce-gtkwebkitfork-child" in arguments for arguments in children_of(pid))
 
         wait_for(lambda: program.poll() is not None or web_child(), 30)
         self.assertIsNone(program.poll(), "the program ended")
         self.assertTrue(web_child(), "no web view process")
 
         def window():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid())],
                                    capture_output=True, text=True).stdout.split()
             return found[0] if found else None
 

@@ -74,28 +74,21 @@ protected:
         startProgram();
     }
 
-    /** Starts the program and waits for its connect screen. */
+    /** Starts the program and waits for its first screen (the connect screen, unless the
+        fixture's command starts elsewhere). */
     void startProgram()
     {
         program = std::make_unique<Subprocess> (programCommand());
-        ASSERT_TRUE (eventually (
-            [&]
-            {
-                auto windows = screen.topLevels (program->getPid(), "QUENTARO Remote");
-                window = windows.empty() ? 0 : windows.front();
-                return window != 0 && screen.rootBounds (window).getWidth() == 1200
-                    && screen.rootBounds (window).getHeight() == 800;
-            },
-            20s));
+        ASSERT_TRUE (findWindow (20s));
 
         // Where the window is may still change once after its size (it is centred).
         const auto shown = eventually (
             [&]
             {
                 origin = screen.rootBounds (window).getPosition();
-                return connectScreenShown();
+                return startsOnConnectScreen() ? connectScreenShown() : pageInPlace() && pageDrawn();
             },
-            10s);
+            startsOnConnectScreen() ? 10s : 20s);
 
         if (! shown)
         {
@@ -108,8 +101,28 @@ protected:
                               << origin.toString() << ")";
         }
 
-        ASSERT_TRUE (shown) << "the connect screen is drawn";
+        ASSERT_TRUE (shown) << (startsOnConnectScreen() ? "the connect screen is drawn" : "the show screen is drawn");
     }
+
+    /** The program's window at its size, found by the process that owns it. */
+    bool findWindow (std::chrono::milliseconds timeout)
+    {
+        return eventually (
+            [&]
+            {
+                auto windows = screen.topLevels (windowOwner(), "QUENTARO Remote");
+                window = windows.empty() ? 0 : windows.front();
+                return window != 0 && screen.rootBounds (window).getWidth() == 1200
+                    && screen.rootBounds (window).getHeight() == 800;
+            },
+            timeout);
+    }
+
+    /** The process whose window the program's is: the one started, unless that is a launcher. */
+    virtual pid_t windowOwner() { return program->getPid(); }
+
+    /** Whether the program's command starts on the connect screen (without options, it does). */
+    virtual bool startsOnConnectScreen() { return true; }
 
     void TearDown() override
     {

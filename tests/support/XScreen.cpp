@@ -168,6 +168,15 @@ std::vector<unsigned long> XScreen::topLevels (pid_t pid, const juce::String& ti
     return found;
 }
 
+juce::Rectangle<int> XScreen::screenBounds()
+{
+    if (display == nullptr)
+        return {};
+
+    const auto screen = DefaultScreen (display);
+    return { 0, 0, DisplayWidth (display, screen), DisplayHeight (display, screen) };
+}
+
 juce::Rectangle<int> XScreen::rootBounds (unsigned long window)
 {
     XWindowAttributes attributes {};

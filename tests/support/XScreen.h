@@ -29,6 +29,9 @@ public:
     /** The mapped top-level windows of the process with this title. */
     std::vector<unsigned long> topLevels (pid_t pid, const juce::String& title);
 
+    /** The whole screen, in root coordinates. */
+    juce::Rectangle<int> screenBounds();
+
     /** Where a window is on the screen (root coordinates), empty when it is gone. */
     juce::Rectangle<int> rootBounds (unsigned long window);
 
