@@ -3,7 +3,9 @@
 # program stripped, its documentation, and a control file whose dependencies are the run-time
 # packages of the libraries the program links (dpkg-shlibdeps) and of those it opens itself
 # while running (the web view's WebKitGTK and GTK, the X libraries), found by their versioned
-# names. A show laptop gets it with `apt install ./quentaro-remote_*.deb`, no build tools.
+# names, and a copyright file in Debian's machine-readable format naming the licences of the
+# program and of what it carries (JUCE, the fonts). A show laptop gets it with
+# `apt install ./quentaro-remote_*.deb`, no build tools.
 #
 #   package.sh BUILD_DIR [OUT_DIR]      prints the path of the package it wrote
 set -euo pipefail
@@ -48,16 +50,11 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$progra
 
 doc="$root/usr/share/doc/$name"
 mkdir -p "$doc"
-{
-    echo "QUENTARO Remote"
-    echo
-    echo "Copyright $(date -u -d "@$SOURCE_DATE_EPOCH" +%Y) QUENTARO Remote maintainers"
-    echo
-    echo "License: GPL-3"
-    echo
-    echo "On Debian systems the full text of the GNU General Public License version 3 is in"
-    echo "/usr/share/common-licenses/GPL-3."
-} >"$doc/copyright"
+# The program carries JUCE's modules and the IBM Plex faces inside it: the copyright file names
+# their licences beside the program's, taken from the Debian packages they came from.
+juce_dir=$(sed -n 's/^QUENTARO_JUCE_DIR:PATH=//p' "$build/CMakeCache.txt")
+[ -n "$juce_dir" ] || { echo "no JUCE source in $build/CMakeCache.txt" >&2; exit 1; }
+python3 "$source_dir/scripts/copyright.py" "$juce_dir" "$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y)" >"$doc/copyright"
 {
     echo "$name ($version) unstable; urgency=medium"
     echo

@@ -6,9 +6,11 @@
 PACKAGE_DIR holds the one package scripts/package.sh wrote from BUILD_DIR. Its control data
 must name this build's version and architecture and depend on the run-time package of every
 library the program links or opens (never a development package); its files must be what
-`make install` installs under /usr, plus the documentation Debian asks for; lintian must
-report no error or warning."""
+`make install` installs under /usr, plus the documentation Debian asks for; its copyright file
+must name, in Debian's machine-readable format, the licence of the program and of each part it
+carries; lintian must report no error or warning."""
 
+import fnmatch
 import glob
 import os
 import re
@@ -41,6 +43,27 @@ def alternatives(depends):
     """Each dependency as the set of package names that satisfy it ("a (>= 1) | b" -> {a, b})."""
     return [{re.split(r"[ (:]", choice.strip())[0] for choice in item.split("|")}
             for item in depends.split(",") if item.strip()]
+
+
+def deb822(text):
+    """The paragraphs of a deb822 text, each a dict of field name -> value (a continuation line
+    joined on a new line, its leading space gone); an ill-formed line or field fails."""
+    paragraphs, fields, name = [], {}, None
+    for number, line in enumerate(text.splitlines() + [""], 1):
+        if not line.strip():
+            if fields:
+                paragraphs.append(fields)
+            fields, name = {}, None
+        elif line[0] in " \t":
+            assert name, f"line {number}: a continuation line outside a field"
+            fields[name] += "\n" + line[1:]
+        else:
+            match = re.fullmatch(r"([A-Za-z][A-Za-z0-9-]*):(.*)", line)
+            assert match, f"line {number}: no field: {line!r}"
+            name = match.group(1)
+            assert name not in fields, f"line {number}: {name} twice in a paragraph"
+            fields[name] = match.group(2).strip()
+    return paragraphs
 
 
 def owner_of(soname):
@@ -113,9 +136,84 @@ class Package(unittest.TestCase):
 
         # The launcher and the desktop entry name the installed paths.
         with open(self.unpacked.name + f"/usr/bin/{NAME}", encoding="utf-8") as f:
-            self.assertIn(f'exec "{PROGRAM}"', f.read())
+            self.assertIn(f'program="{PROGRAM}"', f.read())
         with open(self.unpacked.name + f"/usr/share/applications/{APP_ID}.desktop", encoding="utf-8") as f:
             self.assertIn(f"\nExec=/usr/bin/{NAME}\n", f.read())
+
+    def test_copyright_names_the_licence_of_the_program_and_of_each_part_it_carries(self):
+        with open(self.unpacked.name + f"/usr/share/doc/{NAME}/copyright", encoding="utf-8") as f:
+            header, *paragraphs = deb822(f.read())
+        self.assertEqual(header["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+
+        files = [p for p in paragraphs if "Files" in p]
+        licences = {}
+        for p in paragraphs:
+            if "Files" in p:
+                self.assertEqual(set(p) - {"Comment"}, {"Files", "Copyright", "License"}, p)
+            else:
+                self.assertEqual(set(p) - {"Comment"}, {"License"}, p)
+                name, _, text = p["License"].partition("\n")
+                self.assertNotIn(name, licences, "two paragraphs for one licence")
+                licences[name] = text
+        self.assertEqual(files[0]["Files"], "*")
+
+        def matching(path):
+            return [p for p in files if any(fnmatch.fnmatchcase(path, f) for f in p["Files"].split())]
+
+        # A file of each part of the program and the licence it is under (the last paragraph
+        # that matches it). The JUCE files are checked to exist, so that the table follows JUCE.
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+            juce_dir = re.search(r"^QUENTARO_JUCE_DIR:PATH=(.+)$", f.read(), re.MULTILINE).group(1)
+        plex = "fonts-ibm-plex/usr/share/fonts/truetype/ibm-plex"
+        carried = (
+            ("show/SiteArchive.cpp", "GPL-3"),
+            ("juce/modules/juce_core/text/juce_String.cpp", "AGPL-3"),
+            ("juce/modules/juce_gui_extra/native/javascript/index.js", "AGPL-3"),  # in the show page
+            ("juce/modules/juce_osc/osc/juce_OSCReceiver.cpp", "AGPL-3"),
+            ("juce/modules/juce_graphics/fonts/harfbuzz/hb-ot-layout.cc", "MIT~old"),
+            ("juce/modules/juce_graphics/unicode/sheenbidi/Source/SheenBidi.c", "Apache-2.0"),
+            (f"{plex}/IBMPlexSansThai-Medium.ttf", "OFL-1.1"),
+            (f"{plex}/IBMPlexSansThai-SemiBold.ttf", "OFL-1.1"),
+            (f"{plex}/IBMPlexSansThai-Regular.ttf", "OFL-1.1"),  # in the show page
+        )
+        # Parts of JUCE the program does not compile: no pattern names them but the program's "*"
+        # and the whole of a compiled module (whose Android or unit test parts these are).
+        not_carried = (
+            "juce/modules/juce_audio_processors/format_types/VST3_SDK/base/source/baseiids.cpp",
+            "juce/modules/juce_audio_processors/format_types/LV2_SDK/lv2/lv2/log/log.h",
+            "juce/modules/juce_audio_devices/native/oboe/src/common/AdpfWrapper.cpp",
+            "juce/modules/juce_box2d/box2d/Box2D.h",
+            "juce/modules/juce_animation/detail/chromium/cubic_bezier.cc",
+            "juce/modules/juce_opengl/opengl/juce_khrplatform.h",
+            "juce/modules/juce_graphics/fonts/juce_TypefaceTestData.cpp",
+            "juce/examples/Plugins/ARAPluginDemo.h",
+        )
+        for path, licence in carried:
+            with self.subTest(path=path):
+                self.assertEqual(matching(path)[-1]["License"].split("\n")[0], licence)
+        for path in not_carried:
+            with self.subTest(path=path):
+                named = [f for p in files for f in p["Files"].split() if fnmatch.fnmatchcase(path, f)]
+                self.assertEqual([f for f in named if not re.fullmatch(r"\*|juce/modules/\w+/\*", f)], [])
+        for path in [p for p, _ in carried] + list(not_carried):
+            if path.startswith("juce/"):
+                self.assertTrue(os.path.exists(os.path.join(juce_dir, path[len("juce/"):])), path)
+
+        # Each licence named has one paragraph, and none is there unnamed. A text may refer to a
+        # licence file of /usr/share/common-licenses only where the system has it (GPL-3, not
+        # AGPL-3 or OFL-1.1): otherwise the full text must be there.
+        named = {n for p in files for n in re.split(r"\s+(?:and|or)\s+", p["License"].split("\n")[0])}
+        self.assertEqual(set(licences), named)
+        self.assertIn("/usr/share/common-licenses/GPL-3", licences["GPL-3"])
+        full_texts = {"AGPL-3": "13. Remote Network Interaction", "OFL-1.1": "PERMISSION & CONDITIONS"}
+        for name, marker in full_texts.items():
+            with self.subTest(licence=name):
+                self.assertFalse(os.path.exists(f"/usr/share/common-licenses/{name}"))
+                self.assertIn(marker, licences[name])
+        for name, text in licences.items():
+            for path in re.findall(r"/usr/share/common-licenses/[\w.+-]*\w", text):
+                with self.subTest(licence=name, refers_to=path):
+                    self.assertTrue(os.path.exists(path))
 
     def test_lintian_reports_no_error_or_warning(self):
         result = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb], capture_output=True, text=True)
