@@ -21,6 +21,7 @@ run: build
 
 test: build
 	@scripts/check-format.sh
+	@scripts/minimal-root.sh $(BUILD_DIR)
 	@scripts/run-tests.sh $(BUILD_DIR)
 
 bench: build

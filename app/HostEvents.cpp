@@ -93,6 +93,9 @@ void HostEvents::hostAnnounced (const HostMessages::ShowInfo& info)
     owner.awaitingPin = false;
     owner.pinOverlay.setVisible (false);
     owner.show.setHostName (info.hostName);
+
+    // The host took the PIN sent (if one was): kept for a connection resumed after a crash.
+    owner.rememberConnection();
 }
 
 void HostEvents::showUnloaded()

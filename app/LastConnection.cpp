@@ -13,6 +13,10 @@ juce::String LastConnection::toText() const
     auto* object = new juce::DynamicObject();
     object->setProperty ("address", address);
     object->setProperty ("service", serviceName);
+
+    if (pin.isNotEmpty())
+        object->setProperty ("pin", pin);
+
     return juce::JSON::toString (juce::var (object), true);
 }
 
@@ -29,7 +33,13 @@ std::optional<LastConnection> LastConnection::fromText (const juce::String& text
     if (! address.isString() || ! HostLookup::isHostText (address.toString()))
         return {};
 
-    LastConnection connection { address.toString(), service.isString() ? service.toString() : juce::String() };
+    const auto& pin = parsed["pin"];
+    LastConnection connection { address.toString(), service.isString() ? service.toString() : juce::String(),
+        pin.isString() ? pin.toString() : juce::String() };
+
+    // Only what the PIN card would send: four digits.
+    if (connection.pin.length() != 4 || ! connection.pin.containsOnly ("0123456789"))
+        connection.pin.clear();
 
     // DNS-SD names are at most 63 bytes; a longer one is not a name discovery gave.
     if (connection.serviceName.getNumBytesAsUTF8() > (size_t) maxServiceNameBytes)
@@ -51,7 +61,7 @@ std::optional<LastConnection> LastConnection::load (const juce::File& dataFolder
 
 juce::Result LastConnection::save (const juce::File& dataFolder) const
 {
-    return DataFile::replace (getFile (dataFolder), toText().toStdString());
+    return DataFile::replace (getFile (dataFolder), toText().toStdString(), DataFile::Access::userOnly);
 }
 
 void LastConnection::forget (const juce::File& dataFolder)

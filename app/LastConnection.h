@@ -15,11 +15,14 @@ struct LastConnection
 {
     juce::String address;     // where the host was talked to
     juce::String serviceName; // its DNS-SD name when it was found by discovery, else empty
+    juce::String pin;         // the four digits the host took in this connection, else empty
 
     bool operator== (const LastConnection& other) const
     {
-        return address == other.address && serviceName == other.serviceName;
+        return address == other.address && serviceName == other.serviceName && pin == other.pin;
     }
+
+    bool operator!= (const LastConnection& other) const { return ! operator== (other); }
 
     static juce::File getFile (const juce::File& dataFolder);
 
@@ -34,7 +37,8 @@ struct LastConnection
     /** The kept connection, read with bounds; none when there is no (usable) file. */
     static std::optional<LastConnection> load (const juce::File& dataFolder);
 
-    /** Replaces the file whole (a crash never leaves half of one). */
+    /** Replaces the file whole (a crash never leaves half of one), readable by the user alone:
+        it may hold the host's PIN. */
     juce::Result save (const juce::File& dataFolder) const;
 
     /** Removes the file: the connection ended as the operator or the host meant it to. */

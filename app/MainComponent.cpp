@@ -316,20 +316,40 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
 void MainComponent::resumeConnection (const LastConnection& connection)
 {
     connectPanel.connectToHost (connection.address, connection.serviceName);
+
+    // Before the host's answer arrives (the next turn of the message loop at the earliest): a
+    // host that asks for its PIN gets the one it took last time, with nobody at the keyboard.
+    if (auto* client = getClient(); client != nullptr && connection.pin.isNotEmpty())
+    {
+        client->pinTakenBefore (connection.pin);
+        rememberConnection();
+    }
+
     resumeNotice.showFor (connection);
 }
 
 void MainComponent::rememberConnection()
 {
+    auto* client = getClient();
+
+    if (client == nullptr)
+        return;
+
+    const LastConnection now { hostAddress, show.state.connectName, client->acceptedPin() };
+
+    if (remembered == now)
+        return;
+
     // Written before anything can go wrong with the connection: a crash from here on resumes it.
     // A disk that takes nothing only loses the resume; the connection goes on.
-    [[maybe_unused]] const auto saved =
-        LastConnection { hostAddress, show.state.connectName }.save (AppData::dataFolder());
+    if (now.save (AppData::dataFolder()).wasOk())
+        remembered = now;
 }
 
 void MainComponent::forgetConnection()
 {
     resumeNotice.setVisible (false);
+    remembered.reset();
     LastConnection::forget (AppData::dataFolder());
 }
 

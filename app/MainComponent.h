@@ -54,6 +54,10 @@ public:
         resume it. */
     void forgetConnection();
 
+    /** Keeps the connection in use (where, and the PIN the host took) for the next start,
+        written only when that changed. */
+    void rememberConnection();
+
     /** Sends the PIN the operator entered, followed 150 ms later by a connection request. */
     void submitRemotePin (const juce::String& pin);
 
@@ -104,7 +108,8 @@ private:
     void handleKey (int keyCode, bool isNew);
     void pageKeyboardGrab (const juce::String& pageKeyCode, bool repeat);
     void followMovedHost (RCClient& client);
-    void rememberConnection();
+
+    std::optional<LastConnection> remembered; // what the file holds
 
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };

@@ -88,7 +88,7 @@ StartOptions::Plan StartOptions::plan (const std::optional<LastConnection>& unen
         return {};
 
     if (connectAddress.isNotEmpty())
-        return { Action::connect, { connectAddress, {} } };
+        return { Action::connect, { connectAddress, {}, {} } };
 
     if (demo)
         return { Action::demo, {} };

@@ -14,6 +14,14 @@
 class PinExchange
 {
 public:
+    /** A PIN the host took in an earlier connection to it (a run of the program that ended
+        without its operator): sent by itself, once, when the host asks, as one taken in this
+        connection would be. */
+    void takenBefore (const juce::String& pin) { accepted = pin; }
+
+    /** The PIN the host took (in this connection or before), empty when none. */
+    const juce::String& acceptedPin() const noexcept { return accepted; }
+
     /** A PIN went to the host. */
     void submitted (const juce::String& pin) { lastSubmitted = pin; }
 

@@ -247,6 +247,13 @@ private:
 
     PinExchange pins;
 
+public:
+    /** The PIN the host took, kept so that a connection resumed after a crash needs nobody
+        at the keyboard; and such a PIN given to a new connection. Message thread. */
+    juce::String acceptedPin() const { return pins.acceptedPin(); }
+    void pinTakenBefore (const juce::String& pin) { pins.takenBefore (pin); }
+
+private:
     bool ticking = false;       // the tick schedules itself (not while a test gives the ticks)
     juce::uint32 tickDueMs = 0; // when the armed tick comes
     juce::uint32 lastRegularPingMs = 0;

@@ -15,7 +15,7 @@ packages=(
     libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus-daemon
     nodejs chromium zip
     clang-14 libclang-rt-14-dev llvm-14
-    librsvg2-bin desktop-file-utils lintian
+    librsvg2-bin desktop-file-utils lintian debootstrap
 )
 
 missing=()

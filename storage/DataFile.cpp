@@ -1,5 +1,7 @@
 #include "storage/DataFile.h"
 
+#include <sys/stat.h>
+
 juce::String DataFile::lineText (const char* bytes, size_t size)
 {
     // Only ASCII is ever written to these files. Any other byte makes the line one replacement
@@ -77,7 +79,7 @@ juce::StringArray DataFile::readLines (const juce::File& file, juce::int64 maxBy
     return lines;
 }
 
-juce::Result DataFile::replace (const juce::File& target, const std::string& bytes)
+juce::Result DataFile::replace (const juce::File& target, const std::string& bytes, Access access)
 {
     const auto folder = target.getParentDirectory();
 
@@ -112,6 +114,10 @@ juce::Result DataFile::replace (const juce::File& target, const std::string& byt
 
     if (temporary.getFile().getSize() != (juce::int64) bytes.size())
         return juce::Result::fail ("cannot write " + target.getFileName() + ": the disk may be full");
+
+    // Before the move: the target is never readable by others, not even for a moment.
+    if (access == Access::userOnly && chmod (temporary.getFile().getFullPathName().toRawUTF8(), 0600) != 0)
+        return juce::Result::fail ("cannot make " + target.getFileName() + " private");
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace " + target.getFullPathName());

@@ -20,7 +20,13 @@ struct DataFile
     /** Replaces the file through a hidden temporary file moved over it, creating its folder
         when needed; the old file stays when anything fails. Returns success, or why it failed in
         words an operator can act on ("cannot write in /home/...: No space left on device"). */
-    static juce::Result replace (const juce::File& target, const std::string& bytes);
+    enum class Access
+    {
+        asUmask,  // as the user's file-creation mask gives
+        userOnly, // read and written by the user alone (0600)
+    };
+
+    static juce::Result replace (const juce::File& target, const std::string& bytes, Access access = Access::asUmask);
 
 private:
     static juce::String lineText (const char* bytes, size_t size);

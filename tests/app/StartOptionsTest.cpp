@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST (StartOptions, TheCommandLinesOptions)
 {
     struct Case
@@ -89,7 +91,7 @@ TEST (StartOptions, AHostTextIsAnAddressOrAName)
 TEST (StartOptions, WhatAStartDoes)
 {
     using Action = StartOptions::Plan::Action;
-    const LastConnection unended { "10.0.0.9", "Stage Left" };
+    const LastConnection unended { "10.0.0.9", "Stage Left", "1234" };
 
     struct Case
     {
@@ -135,9 +137,26 @@ TEST (LastConnection, KeptWholeAndOnlyWhatCanBeLookedUpIsTakenBack)
     const auto dataFolder = folder.getFile();
 
     // Any service name survives the file, newlines and quotes included.
-    const LastConnection kept { "192.168.1.20", juce::String::fromUTF8 ("Stage \"Left\"\nB\xc3\xbchne") };
+    const LastConnection kept { "192.168.1.20", juce::String::fromUTF8 ("Stage \"Left\"\nB\xc3\xbchne"), "0042" };
     ASSERT_TRUE (kept.save (dataFolder).wasOk());
     EXPECT_EQ (LastConnection::load (dataFolder), std::optional (kept));
+
+    // It holds the host's PIN: nobody else on the machine reads it.
+    struct stat status
+    {};
+    ASSERT_EQ (stat (LastConnection::getFile (dataFolder).getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0600u);
+
+    // Only a PIN the PIN card could have sent is taken back; the rest of the file still is.
+    for (auto* pin : { "123", "12345", "12a4", "\"1234\"", "1234 " })
+    {
+        const auto read = LastConnection::fromText (
+            "{\"address\": \"10.0.0.1\", \"pin\": \"" + juce::String (pin).replace ("\"", "\\\"") + "\"}");
+        ASSERT_TRUE (read.has_value()) << pin;
+        EXPECT_TRUE (read->pin.isEmpty()) << pin;
+    }
+
+    EXPECT_FALSE (LastConnection::fromText ("{\"address\": \"10.0.0.1\", \"pin\": 1234}")->pin.isNotEmpty());
 
     LastConnection::forget (dataFolder);
     EXPECT_FALSE (LastConnection::getFile (dataFolder).exists());

@@ -47,6 +47,15 @@ protected:
     bool startsConnected = false;
 };
 
+class PinHostJourneys : public UnattendedJourneys
+{
+protected:
+    juce::StringArray simulatorCommand() override
+    {
+        return { QUENTARO_HOST_SIM_PATH, "--no-announce", "--minimal", "--pin", "1234" };
+    }
+};
+
 class LaunchedJourneys : public UnattendedJourneys
 {
 protected:
@@ -215,4 +224,28 @@ TEST_F (UnattendedJourneys, StartWithTheDesktopWritesAndRemovesTheAutostartEntry
 
     ASSERT_TRUE (clickAt (toggle.withWidth (toggle.getHeight()).getCentre()));
     EXPECT_TRUE (eventually ([&] { return ! entry.exists(); }, 3s)) << "removed again";
+}
+
+TEST_F (PinHostJourneys, AConnectionResumedAfterAKillNeedsNobodyForThePin)
+{
+    typeAddress();
+    ASSERT_TRUE (eventually ([&] { return pinCardShown(); }, 5s));
+    ASSERT_TRUE (XScreen::typeText ("1234"));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+    expectShowScreen();
+
+    // The stage's power goes: the program ends, and the host starts again having forgotten
+    // every remote it paired with.
+    killProgram();
+    simulator->terminate (SIGKILL);
+    simulator = std::make_unique<Subprocess> (simulatorCommand());
+    ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
+
+    startsConnected = true;
+    startProgram(); // the show screen, with no click and no key
+
+    EXPECT_TRUE (simulator->waitForLineContaining ("\"Pin\": \"1234\"", 5s).has_value()) << "the PIN the host took";
+    EXPECT_TRUE (eventually ([&] { return cardNamesACue (showLayout.nextCueCard); }, 5s));
+    EXPECT_FALSE (pinCardShown());
+    saveScreenshot ("resumed-with-the-pin");
 }
