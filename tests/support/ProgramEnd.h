@@ -12,7 +12,13 @@ inline void endProgramAndItsProcesses (Subprocess& program)
     if (! program.isRunning())
         return;
 
+    // Each of them: a launcher's program would outlive the launcher.
     const auto processes = XScreen::processTree (program.getPid());
+
+    for (auto pid : processes)
+        if (pid != program.getPid())
+            kill (pid, SIGKILL);
+
     program.terminate (SIGKILL);
     XScreen::waitUntilEnded (processes, std::chrono::seconds (5));
 }

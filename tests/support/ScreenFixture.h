@@ -97,17 +97,20 @@ protected:
         if (screenCase.scaleVariable != nullptr)
             setenv ("QUENTARO_SCALE", screenCase.scaleVariable, 1);
 
-        program = std::make_unique<Subprocess> (juce::StringArray { QUENTARO_PROGRAM_PATH });
+        program = std::make_unique<Subprocess> (programCommand());
         unsetenv ("QUENTARO_SCALE");
 
         ASSERT_TRUE (eventually (
             [&]
             {
-                auto windows = screen->topLevels (program->getPid(), "QUENTARO Remote");
+                auto windows = screen->topLevels (windowOwner(), "QUENTARO Remote");
                 window = windows.empty() ? 0 : windows.front();
                 return window != 0 && screen->rootBounds (window).getWidth() > 100;
             },
             20s));
+
+        if (! startsOnConnectScreen())
+            return;
 
         // The connect screen's card is drawn where the scaled layout puts it. The framework may
         // replace the first window it maps while it finishes building it (a slow start shows
@@ -115,7 +118,7 @@ protected:
         ASSERT_TRUE (eventually (
             [&]
             {
-                const auto windows = screen->topLevels (program->getPid(), "QUENTARO Remote");
+                const auto windows = screen->topLevels (windowOwner(), "QUENTARO Remote");
 
                 if (windows.size() != 1)
                     return false;
@@ -146,6 +149,12 @@ protected:
 
     /** What a fixture sets up on the display before the program starts. */
     virtual void beforeProgramStarts() {}
+
+    /** How the program is started, whose window it is, and whether it starts on the connect
+        screen (the fixture then waits for it). */
+    virtual juce::StringArray programCommand() { return { QUENTARO_PROGRAM_PATH }; }
+    virtual pid_t windowOwner() { return program->getPid(); }
+    virtual bool startsOnConnectScreen() { return true; }
 
     double scale() const { return GetParam().scale; }
 
