@@ -3,7 +3,7 @@
 
     copyright.py JUCE_DIR YEAR >copyright
 
-The package holds one program, and three works are in it: the program's own code (GPL-3),
+The package holds one program, and three works are in it: the program's own code (GPL-3+),
 the JUCE modules it compiles (AGPL-3, with the third-party code inside those modules) and the
 IBM Plex Sans Thai faces it embeds (OFL-1.1). What is said of JUCE and of the fonts, and the
 licence texts, are taken from the copyright files of the Debian packages they were fetched
@@ -34,10 +34,11 @@ NOT_COMPILED = (
 )
 
 PROGRAM_LICENCE = """\
-License: GPL-3
+License: GPL-3+
  This program is free software: you can redistribute it and/or modify it
- under the terms of the GNU General Public License version 3 as published
- by the Free Software Foundation.
+ under the terms of the GNU General Public License as published by the Free
+ Software Foundation, either version 3 of the License, or (at your option)
+ any later version.
  .
  On Debian systems the full text of the GNU General Public License
  version 3 is in /usr/share/common-licenses/GPL-3."""
@@ -127,7 +128,7 @@ def main():
     }, {
         "Files": " *",
         "Copyright": f" {year} QUENTARO Remote maintainers",
-        "License": " GPL-3",
+        "License": " GPL-3+",
     }]
 
     # JUCE: its "*" paragraph narrowed to the compiled modules, then the third-party code in
@@ -168,7 +169,7 @@ def main():
         names += [n for n in licence_names(p) if n not in names]
     texts = []
     for name in names:
-        if name == "GPL-3":
+        if name == "GPL-3+":
             texts.append(PROGRAM_LICENCE)
             continue
         p = next((p for p in juce + fonts

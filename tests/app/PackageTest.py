@@ -166,7 +166,7 @@ class Package(unittest.TestCase):
             juce_dir = re.search(r"^QUENTARO_JUCE_DIR:PATH=(.+)$", f.read(), re.MULTILINE).group(1)
         plex = "fonts-ibm-plex/usr/share/fonts/truetype/ibm-plex"
         carried = (
-            ("show/SiteArchive.cpp", "GPL-3"),
+            ("show/SiteArchive.cpp", "GPL-3+"),
             ("juce/modules/juce_core/text/juce_String.cpp", "AGPL-3"),
             ("juce/modules/juce_gui_extra/native/javascript/index.js", "AGPL-3"),  # in the show page
             ("juce/modules/juce_osc/osc/juce_OSCReceiver.cpp", "AGPL-3"),
@@ -200,11 +200,11 @@ class Package(unittest.TestCase):
                 self.assertTrue(os.path.exists(os.path.join(juce_dir, path[len("juce/"):])), path)
 
         # Each licence named has one paragraph, and none is there unnamed. A text may refer to a
-        # licence file of /usr/share/common-licenses only where the system has it (GPL-3, not
+        # licence file of /usr/share/common-licenses only where the system has it (GPL-3+, not
         # AGPL-3 or OFL-1.1): otherwise the full text must be there.
         named = {n for p in files for n in re.split(r"\s+(?:and|or)\s+", p["License"].split("\n")[0])}
         self.assertEqual(set(licences), named)
-        self.assertIn("/usr/share/common-licenses/GPL-3", licences["GPL-3"])
+        self.assertIn("/usr/share/common-licenses/GPL-3", licences["GPL-3+"])
         full_texts = {"AGPL-3": "13. Remote Network Interaction", "OFL-1.1": "PERMISSION & CONDITIONS"}
         for name, marker in full_texts.items():
             with self.subTest(licence=name):
