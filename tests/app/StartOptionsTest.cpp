@@ -3,6 +3,8 @@
 #include "app/LastConnection.h"
 #include "protocol/HostLookup.h"
 
+#include "support/DesktopEntry.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -210,12 +212,7 @@ TEST (Autostart, TheEntryStartsTheCommandFullScreenWhateverItsPath)
         // As the desktop checks an entry.
         const auto entry = folder.getFile().getChildFile ("com.quentaro.Remote.desktop");
         ASSERT_TRUE (entry.replaceWithText (Autostart::entryText (path), false, false, "\n"));
-        juce::ChildProcess validate;
-        ASSERT_TRUE (validate.start (juce::StringArray { "desktop-file-validate", entry.getFullPathName() },
-            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-        const auto said = validate.readAllProcessOutput();
-        ASSERT_TRUE (validate.waitForProcessToFinish (10000));
-        EXPECT_EQ (validate.getExitCode(), 0u) << said;
+        EXPECT_EQ (desktopEntryProblems (entry), "");
         EXPECT_TRUE (Autostart::entryText (path).contains ("\nExec=" + juce::String (argument) + " --full-screen\n"));
     }
 }

@@ -7,6 +7,7 @@
 #include "app/ControlsOverlay.h"
 #include "app/ResumeNotice.h"
 
+#include "support/DesktopEntry.h"
 #include "support/JourneyFixture.h"
 
 namespace
@@ -212,12 +213,7 @@ TEST_F (UnattendedJourneys, StartWithTheDesktopWritesAndRemovesTheAutostartEntry
     saveScreenshot ("start-with-the-desktop");
 
     // Valid as a desktop reads it, and starting this program full screen.
-    juce::ChildProcess validate;
-    ASSERT_TRUE (validate.start (juce::StringArray { "desktop-file-validate", entry.getFullPathName() },
-        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto said = validate.readAllProcessOutput();
-    ASSERT_TRUE (validate.waitForProcessToFinish (10000));
-    EXPECT_EQ (validate.getExitCode(), 0u) << said;
+    EXPECT_EQ (desktopEntryProblems (entry), "");
     EXPECT_TRUE (entry.loadFileAsString().contains (
         "\nExec=" + Autostart::execArgument (QUENTARO_PROGRAM_PATH) + " --full-screen\n"))
         << entry.loadFileAsString();
