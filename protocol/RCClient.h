@@ -26,6 +26,10 @@
     posts it to the message thread together with a strong reference to the client. Everything
     else (timer, sends, handlers, construction and tear-down) runs on the message thread, and
     the last strong reference is always released there.
+
+    Implemented in three files, one idea each: RCClient.cpp (its life, what it sends, the
+    addresses it talks to), RCClientTicks.cpp (its tick and its pings) and RCClientReceive.cpp
+    (what arrives and what each record does).
 */
 class RCClient : public juce::Timer,
                  public std::enable_shared_from_this<RCClient>
