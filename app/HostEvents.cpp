@@ -192,7 +192,7 @@ void HostEvents::applyTransportState (const HostMessages::TransportState& state)
     if (auto* page = show.getWebBrowser())
         page->setTransportPosition (state.position);
 
-    show.transportArrived (state.position, state.time);
+    show.transportArrived (state.maxPosition, state.position, state.time);
 }
 
 void HostEvents::applyMarkerLoopState (const HostMessages::MarkerLoopState& state)

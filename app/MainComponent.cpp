@@ -44,6 +44,15 @@ MainComponent::MainComponent()
     pinOverlay.onVisibilityChange = [this] (bool visible)
     { show.setPageCovered (visible || (footControllers != nullptr && footControllers->isOverlayShown())); };
 
+    stageSettings = StageViewSettings::load (AppData::dataFolder());
+    stageViewButton.onClick = [this] { toggleStageView(); };
+    addAndMakeVisible (stageViewButton);
+    show.onStageChanged = [this]
+    {
+        if (stageView != nullptr)
+            stageView->update();
+    };
+
     addChildComponent (resumeNotice);
     resumeNotice.onCancel = [this] { disconnectRemote(); };
 
@@ -72,6 +81,8 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    show.onStageChanged = nullptr;
+    stageView = nullptr;
     pinOverlay.onVisibilityChange = nullptr;
     stopTimer (statusPollTimer);
     remote.reset();
@@ -102,6 +113,9 @@ void MainComponent::resized()
 
     if (footControllers != nullptr)
         footControllers->layOut (w, h, strip);
+
+    // Beside Controls, in the bottom strip of either screen.
+    stageViewButton.setBounds (w - 230, h - strip + 6, 110, juce::jmax (0, strip - 12));
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
@@ -125,6 +139,15 @@ void MainComponent::handleKey (int keyCode, bool isNew)
     {
         if (isNew && onToggleFullScreen != nullptr)
             onToggleFullScreen();
+
+        return;
+    }
+
+    // V opens or closes the stage view from the show screen (connected or the demo).
+    if (keyCode == 'V' || keyCode == 'v')
+    {
+        if (isNew && show.isVisible())
+            toggleStageView();
 
         return;
     }
@@ -311,6 +334,45 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     pollStatus();
     screenAwake.hold();
     rememberConnection();
+}
+
+void MainComponent::toggleStageView()
+{
+    if (stageView != nullptr)
+    {
+        stageView = nullptr;
+        return;
+    }
+
+    stageView = std::make_unique<StageViewWindow> (show, stageSettings);
+    stageView->setLookAndFeel (&lookAndFeel); // the program's typefaces, as in the main window
+    stageView->onSettingsChanged = [this] { keepStageSettings(); };
+
+    // Closed from its own window: destroyed after the call that asked, not inside it.
+    stageView->onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->stageView = nullptr;
+            });
+    };
+}
+
+void MainComponent::setStageThresholds (StageFacts::Thresholds thresholds)
+{
+    stageSettings.thresholds = StageFacts::sane (thresholds);
+    keepStageSettings();
+
+    if (stageView != nullptr)
+        stageView->update();
+}
+
+void MainComponent::keepStageSettings()
+{
+    // Losing the window's place is no reason to trouble the operator mid-show.
+    [[maybe_unused]] const auto saved = stageSettings.save (AppData::dataFolder());
 }
 
 void MainComponent::resumeConnection (const LastConnection& connection)

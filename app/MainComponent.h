@@ -5,6 +5,7 @@
 #include "app/LastConnection.h"
 #include "app/ResumeNotice.h"
 #include "app/ScreenAwake.h"
+#include "app/StageViewWindow.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
 #include "lookandfeel/MyLookAndFeel.h"
@@ -76,6 +77,14 @@ public:
     /** The status poll runs (again): until the show screen is up with the host answering. */
     void pollStatus();
 
+    /** Opens the stage view's window, or closes it when it is open (the Stage View button, V). */
+    void toggleStageView();
+    StageViewWindow* getStageView() const noexcept { return stageView.get(); }
+
+    /** The stage view's thresholds changed (the Controls overlay): kept, and shown. */
+    void setStageThresholds (StageFacts::Thresholds thresholds);
+    StageFacts::Thresholds getStageThresholds() const noexcept { return stageSettings.thresholds; }
+
     /** The client of the current connection, or null. */
     RCClient* getClient() const noexcept { return remote != nullptr ? remote->client.get() : nullptr; }
 
@@ -95,6 +104,7 @@ public:
     ScreenAwake screenAwake;
 
     ResumeNotice resumeNotice;
+    juce::TextButton stageViewButton { "Stage View" };
 
     /** The pedals, the Controls button and its overlay: made last, so that they lie over
         the screens. */
@@ -110,6 +120,11 @@ private:
     void followMovedHost (RCClient& client);
 
     std::optional<LastConnection> remembered; // what the file holds
+
+    void keepStageSettings();
+
+    StageViewSettings stageSettings;
+    std::unique_ptr<StageViewWindow> stageView;
 
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };

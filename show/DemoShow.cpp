@@ -55,6 +55,7 @@ const std::pair<const char*, const char*> demoHotCues[] = {
 };
 
 constexpr int demoPosition = 112345;
+constexpr int demoLengthSeconds = 240;
 constexpr int pageDelayMs = 350;
 
 juce::var objectWith (std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -126,6 +127,7 @@ void DemoShow::start (Show& show)
     state.currentCue = 0;
     state.nextCue = 1;
     state.showName = showName;
+    state.transport.arrived (demoLengthSeconds, demoPosition / 1000, 0); // standing, 1:52 into the song
 
     show.header.setStatus ("Demo - Preview only", Palette::secondaryText);
     show.header.setLatency (-1);

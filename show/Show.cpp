@@ -228,6 +228,8 @@ void Show::loadShow (int newShowId, const juce::String& newShowName, std::vector
 
     if (page.bridge.isAttached())
         page.bridge.windowOnload();
+
+    stageChanged();
 }
 
 void Show::applyCueState (int current, int next)
@@ -238,6 +240,7 @@ void Show::applyCueState (int current, int next)
 
     nowPlayingCard.setValue (state.cueText (state.currentCue));
     nextCueCard.setValue (state.cueText (state.nextCue));
+    stageChanged();
 
     if (getClient == nullptr || getClient() == nullptr || ! page.bridge.isAttached())
         return;
@@ -256,6 +259,7 @@ void Show::setNextCue (int cue)
 {
     state.setNextCue (cue);
     nextCueCard.setValue (state.cueText (cue));
+    stageChanged();
 
     if (page.bridge.isAttached())
         page.bridge.setNextCue (cue);
@@ -288,6 +292,8 @@ void Show::setHostSilence (juce::uint32 silentMs)
 
         page.bridge.setHostSilent (seconds > 0);
     }
+
+    stageChanged();
 }
 
 void Show::matchPageToWindowScale()
@@ -358,11 +364,13 @@ void Show::commandSent (CommandConfirmation::Command command, int cue)
         wakeClientWithin (*due);
 }
 
-void Show::transportArrived (int position, const juce::String& time)
+void Show::transportArrived (int maxPosition, int position, const juce::String& time)
 {
     const auto now = clockNow();
     state.commandConfirmation.transportArrived (position, time, now);
+    state.transport.arrived (maxPosition, position, now);
     updateCardTitles (now);
+    stageChanged();
 
     // A flag that came while the transport moved goes once it stands still.
     if (state.commandConfirmation.isFlagged())
@@ -409,6 +417,8 @@ void Show::resetSession()
 
     if (midiPanelShown)
         showShowTab();
+
+    stageChanged();
 }
 
 void Show::clearDisplay()
@@ -431,6 +441,18 @@ void Show::setControlsEnabled (bool enabled)
 void Show::startDemo()
 {
     DemoShow::start (*this);
+    stageChanged();
+}
+
+void Show::stageChanged()
+{
+    if (onStageChanged != nullptr)
+        onStageChanged();
+}
+
+StageFacts Show::stageFacts (StageFacts::Thresholds thresholds) const
+{
+    return StageFacts::of (state, clockNow(), header.getSilentSeconds(), thresholds);
 }
 
 void Show::exitDemo()

@@ -9,6 +9,7 @@
 #include "show/ShowLayout.h"
 #include "show/ShowPage.h"
 #include "show/ShowState.h"
+#include "show/StageFacts.h"
 #include "show/StatusCard.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -65,8 +66,9 @@ public:
         (CommandConfirmation). */
     void commandSent (CommandConfirmation::Command command, int cue = -1);
 
-    /** The host's transport arrived (what moves or stands still confirms Play, Pause and Stop). */
-    void transportArrived (int position, const juce::String& time);
+    /** The host's transport arrived (what moves or stands still confirms Play, Pause and Stop;
+        the stage view's time left and motion). */
+    void transportArrived (int maxPosition, int position, const juce::String& time);
 
     /** The client's tick while connected: the time of the steady clock the client goes by, and
         how long the host has been silent (no record of any kind). From silenceShownAfterMs on
@@ -127,6 +129,15 @@ public:
         before that, if any (PageFunctions). */
     PageFunctions::KeyboardGrab onKeyboardGrab;
 
+    /** Called whenever what the stage view shows may have changed (a song, the transport, the
+        host's silence, a new session), in the same turn of the message loop. */
+    std::function<void()> onStageChanged;
+
+    /** The stage view's facts now, and how long until they change without a record (a playing
+        transport that stops moving), if they can. */
+    StageFacts stageFacts (StageFacts::Thresholds thresholds) const;
+    std::optional<juce::uint32> stageChangesInMs() const { return state.transport.stillInMs (clockNow()); }
+
     /** Called when the operator leaves the show screen with Disconnect or Exit Demo, after the
         view has let go of the demo. */
     std::function<void (bool wasDemo)> onDisconnectClicked;
@@ -162,6 +173,7 @@ private:
 
     /** Asks the client's tick to come within this time at the latest (a time-out started). */
     void wakeClientWithin (juce::uint32 ms);
+    void stageChanged();
 
     ShowCommands::ClientSource getClient;
     bool pageCovered = false;

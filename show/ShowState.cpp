@@ -54,6 +54,7 @@ void ShowState::clearSession()
     nextCueName.clear();
     forgetHostsAnswers();
     roundTripMs = -1;
+    transport.forget();
     connectAddress.clear();
     connectName.clear();
     hostName.clear();

@@ -3,6 +3,7 @@
 #include "protocol/HostMessages.h"
 #include "show/CommandConfirmation.h"
 #include "show/NextCueConfirmation.h"
+#include "show/TransportMotion.h"
 
 #include <optional>
 #include <vector>
@@ -68,6 +69,7 @@ struct ShowState
     NextCueConfirmation nextCueConfirmation;
     CommandConfirmation commandConfirmation;
     int roundTripMs = -1; // the latest latency heard, -1 for none
+    TransportMotion transport;
 
     /** The cues as the commands' confirmation needs them. */
     CommandConfirmation::Cues cues() const noexcept { return { currentCue, nextCue, songCount() }; }

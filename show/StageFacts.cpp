@@ -1,7 +1,7 @@
 #include "show/StageFacts.h"
 
-StageFacts StageFacts::of (const ShowState& state, std::optional<Transport> transport, Motion motion,
-    int silentSeconds, Thresholds thresholds)
+StageFacts StageFacts::of (const ShowState& state, std::optional<Transport> transport, Motion motion, int silentSeconds,
+    Thresholds thresholds)
 {
     StageFacts facts;
     facts.song = state.cueText (state.currentCue);
@@ -13,6 +13,14 @@ StageFacts StageFacts::of (const ShowState& state, std::optional<Transport> tran
     facts.dimmed = silentSeconds >= dimmedAfterSeconds;
     facts.banner = facts.dimmed ? bannerText (silentSeconds) : juce::String();
     return facts;
+}
+
+StageFacts StageFacts::of (const ShowState& state, juce::uint32 nowMs, int silentSeconds, Thresholds thresholds)
+{
+    const auto& transport = state.transport;
+    return of (state,
+        transport.heard() ? std::optional (Transport { transport.maxPosition(), transport.position() }) : std::nullopt,
+        transport.motionAt (nowMs), silentSeconds, thresholds);
 }
 
 juce::String StageFacts::timeLeftText (std::optional<Transport> transport)

@@ -19,15 +19,7 @@ struct StageFacts
         int maxPosition = 0, position = 0;
     };
 
-    /** What the position does: it moves (playing), stands still inside the song (paused), or
-        stands at the start (stopped). */
-    enum class Motion
-    {
-        unknown, // no transport heard
-        playing,
-        paused,
-        stopped
-    };
+    using Motion = TransportMotion::Motion;
 
     /** Where the time left turns amber and red, in seconds left (the Controls overlay sets them). */
     struct Thresholds
@@ -48,13 +40,24 @@ struct StageFacts
     juce::String place;    // "Song n of N", empty without a current song
     juce::String motion;   // "Playing", "Paused", "Stopped", empty when unknown
     Urgency urgency = Urgency::normal;
-    bool dimmed = false;   // the host has been silent: the facts may be stale
-    juce::String banner;   // "No reply from host for N s" while dimmed
+    bool dimmed = false; // the host has been silent: the facts may be stale
+    juce::String banner; // "No reply from host for N s" while dimmed
+
+    bool operator== (const StageFacts& o) const
+    {
+        return song == o.song && timeLeft == o.timeLeft && next == o.next && place == o.place && motion == o.motion
+            && urgency == o.urgency && dimmed == o.dimmed && banner == o.banner;
+    }
+
+    bool operator!= (const StageFacts& o) const { return ! operator== (o); }
 
     /** The facts of a show state. silentSeconds is how long the host has said nothing (0 while
         it talks, or in the demo). */
-    static StageFacts of (const ShowState& state, std::optional<Transport> transport, Motion motion,
-        int silentSeconds, Thresholds thresholds);
+    static StageFacts of (const ShowState& state, std::optional<Transport> transport, Motion motion, int silentSeconds,
+        Thresholds thresholds);
+
+    /** The facts of a show state with its own transport, at nowMs. */
+    static StageFacts of (const ShowState& state, juce::uint32 nowMs, int silentSeconds, Thresholds thresholds);
 
     /** maxpos - pos as minutes and seconds ("1:30", "12:05"; a position past the end is "0:00"),
         "-" without a transport or a length. */
