@@ -77,6 +77,27 @@ ControlsOverlay::ControlsOverlay()
     };
     addAndMakeVisible (startWithDesktop);
 
+    stageLabel.setText ("Stage view: time amber from", juce::dontSendNotification);
+    warningUnit.setText ("s left, red from", juce::dontSendNotification);
+    dangerUnit.setText ("s", juce::dontSendNotification);
+
+    for (auto* label : { &stageLabel, &warningUnit, &dangerUnit })
+    {
+        label->setColour (juce::Label::textColourId, Palette::primaryText);
+        addAndMakeVisible (*label);
+    }
+
+    for (auto* field : { &warningField, &dangerField })
+    {
+        field->setInputRestrictions (3, "0123456789");
+        field->setJustification (juce::Justification::centred);
+        field->onReturnKey = [this] { stageFieldEdited(); };
+        field->onFocusLost = [this] { stageFieldEdited(); };
+        addAndMakeVisible (*field);
+    }
+
+    setStageThresholds ({});
+
     closeButton.onClick = [this]
     {
         if (onClose != nullptr)
@@ -90,7 +111,7 @@ ControlsOverlay::ControlsOverlay()
 ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
 {
     Layout layout;
-    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 490);
+    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 530);
 
     auto inside = layout.card.reduced (24, 20);
     layout.title = inside.removeFromTop (28);
@@ -112,6 +133,15 @@ ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
     layout.deviceProblem = inside.removeFromTop (24);
     layout.saveProblem = inside.removeFromTop (24);
     layout.autostartProblem = inside.removeFromTop (24);
+
+    auto stage = inside.removeFromTop (30);
+    layout.stageLabel = stage.removeFromLeft (200);
+    layout.warningField = stage.removeFromLeft (50).reduced (0, 2);
+    stage.removeFromLeft (6);
+    layout.warningUnit = stage.removeFromLeft (120);
+    layout.dangerField = stage.removeFromLeft (50).reduced (0, 2);
+    stage.removeFromLeft (6);
+    layout.dangerUnit = stage;
 
     auto bottom = inside.removeFromBottom (32);
     layout.close = bottom.removeFromRight (90);
@@ -148,6 +178,11 @@ void ControlsOverlay::resized()
     deviceProblemLabel.setBounds (layout.deviceProblem);
     saveProblemLabel.setBounds (layout.saveProblem);
     autostartProblemLabel.setBounds (layout.autostartProblem);
+    stageLabel.setBounds (layout.stageLabel);
+    warningField.setBounds (layout.warningField);
+    warningUnit.setBounds (layout.warningUnit);
+    dangerField.setBounds (layout.dangerField);
+    dangerUnit.setBounds (layout.dangerUnit);
     startWithDesktop.setBounds (layout.startWithDesktop);
     closeButton.setBounds (layout.close);
 }
@@ -189,4 +224,16 @@ void ControlsOverlay::update (const PedalMappings& pedalMappings, Command learni
     autostartProblemLabel.setText (
         status.autostartProblem.isEmpty() ? juce::String() : "Start with the desktop: " + status.autostartProblem,
         juce::dontSendNotification);
+}
+
+void ControlsOverlay::setStageThresholds (StageFacts::Thresholds thresholds)
+{
+    warningField.setText (juce::String (thresholds.warningSeconds), juce::dontSendNotification);
+    dangerField.setText (juce::String (thresholds.dangerSeconds), juce::dontSendNotification);
+}
+
+void ControlsOverlay::stageFieldEdited()
+{
+    if (onStageThresholds != nullptr)
+        onStageThresholds ({ warningField.getText().getIntValue(), dangerField.getText().getIntValue() });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedals/PedalMappings.h"
+#include "show/StageFacts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,12 +46,17 @@ public:
     std::function<void()> onClose;
     std::function<void (bool)> onStartWithDesktop;
 
+    /** The stage view's time turns amber and red at these seconds left: shown in the two
+        fields; onStageThresholds when the operator changed one (Return, or leaving the field). */
+    void setStageThresholds (StageFacts::Thresholds thresholds);
+    std::function<void (StageFacts::Thresholds)> onStageThresholds;
+
     static constexpr int rows = (int) PedalMappings::commands.size();
 
     struct Layout
     {
         juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, autostartProblem,
-            startWithDesktop, close;
+            stageLabel, warningField, warningUnit, dangerField, dangerUnit, startWithDesktop, close;
         std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
     };
 
@@ -64,8 +70,12 @@ public:
     std::array<juce::TextButton, rows> learnButtons, clearButtons;
     juce::Label inputsLabel, lastMessageLabel, deviceProblemLabel, saveProblemLabel, autostartProblemLabel;
     juce::ToggleButton startWithDesktop { "Start with the desktop" };
+    juce::Label stageLabel, warningUnit, dangerUnit;
+    juce::TextEditor warningField, dangerField;
     juce::TextButton closeButton { "Close" };
 
 private:
+    void stageFieldEdited();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlsOverlay)
 };

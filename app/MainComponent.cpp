@@ -76,6 +76,12 @@ MainComponent::MainComponent()
 
     footControllers = std::make_unique<FootControllers> (*this, show);
     footControllers->isPageCoveredElsewhere = [this] { return pinOverlay.isVisible(); };
+    footControllers->overlay.setStageThresholds (stageSettings.thresholds);
+    footControllers->overlay.onStageThresholds = [this] (StageFacts::Thresholds thresholds)
+    {
+        setStageThresholds (thresholds);
+        footControllers->overlay.setStageThresholds (stageSettings.thresholds); // as they are used
+    };
     resized();
 }
 
