@@ -55,8 +55,8 @@ public:
 
     struct Layout
     {
-        juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, autostartProblem,
-            stageLabel, warningField, warningUnit, dangerField, dangerUnit, startWithDesktop, close;
+        juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, autostartProblem, stageLabel,
+            warningField, warningUnit, dangerField, dangerUnit, startWithDesktop, close;
         std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
     };
 
