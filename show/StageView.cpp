@@ -54,8 +54,9 @@ StageView::Layout StageView::computeLayout (int width, int height)
     layout.timeLeft = line (layout.timeHeight);
     layout.next = line (layout.nextHeight);
 
-    layout.banner = juce::Rectangle<int> (width, juce::roundToInt (layout.bannerHeight * 1.8f))
-                        .withCentre ({ width / 2, height / 2 });
+    // Below everything: the last facts stay readable, dimmed, above it.
+    const auto bannerBox = juce::roundToInt (layout.bannerHeight * 1.8f);
+    layout.banner = juce::Rectangle<int> (0, height - bannerBox, width, bannerBox);
     return layout;
 }
 
