@@ -148,3 +148,28 @@ TEST_F (StageViewJourneys, TheSongTheTimeLeftAndWhatComesNextFollowTheHostAndAFa
     ASSERT_TRUE (XScreen::pressKey ("Escape"));
     EXPECT_TRUE (eventually ([&] { return stageWindow() == 0; }, 3s));
 }
+
+TEST_F (StageViewJourneys, TheDemoOnTheStageFromTheStageViewButtonAndBackWhereItWas)
+{
+    ASSERT_TRUE (clickAt (connectPanelArea.getPosition() + connectLayout.demo.getCentre()));
+    ASSERT_TRUE (eventually ([&] { return pageShowsCueCells(); }, 5s));
+
+    const juce::Rectangle<int> stageViewButton { 970, 766, 110, 28 }; // beside Controls
+    ASSERT_TRUE (clickAt (stageViewButton.getCentre()));
+    ASSERT_TRUE (eventually ([&] { return stageWindow() != 0; }, 5s));
+    const auto demo = facts ("0 - Midnight Serenade", "2:08", "Next: 1 - Whispers in the Wind", "Song 1 of 16");
+    EXPECT_TRUE (eventually ([&] { return differenceFrom (demo) < 0.002; }, 3s)) << differenceFrom (demo);
+
+    // Moved (to where a second monitor would be, say), closed, and opened again with the
+    // button: where it was moved to.
+    juce::ChildProcess move;
+    ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "windowmove", juce::String (stageWindow()), "40", "60" }));
+    ASSERT_TRUE (move.waitForProcessToFinish (5000));
+    ASSERT_TRUE (eventually ([&] { return screen.rootBounds (stageWindow()).getPosition() == juce::Point<int> (40, 60); }, 3s));
+    const auto where = screen.rootBounds (stageWindow());
+    ASSERT_TRUE (clickAt (stageViewButton.getCentre()));
+    ASSERT_TRUE (eventually ([&] { return stageWindow() == 0; }, 3s));
+    ASSERT_TRUE (clickAt (stageViewButton.getCentre()));
+    ASSERT_TRUE (eventually ([&] { return stageWindow() != 0; }, 5s));
+    EXPECT_EQ (screen.rootBounds (stageWindow()), where);
+}
