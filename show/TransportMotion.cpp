@@ -2,10 +2,16 @@
 
 void TransportMotion::arrived (int maxPosition, int position, juce::uint32 nowMs)
 {
-    if (wasHeard && position != lastPosition)
+    // Playing advances a little with each record; a jump (a seek, a new song) or a step back
+    // is the host placing the position, not playing through it.
+    if (wasHeard && position > lastPosition && position - lastPosition <= maxStepSeconds)
     {
         everMoved = true;
         lastMoveMs = nowMs;
+    }
+    else if (wasHeard && position != lastPosition)
+    {
+        everMoved = false;
     }
 
     wasHeard = true;

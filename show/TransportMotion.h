@@ -8,7 +8,7 @@
     What the host's transport does, as performers read it: its position moves (playing), stands
     still inside the song (paused) or at its start (stopped); and the last length and position
     heard. A host sends its transport about once a second while playing, so the position counts
-    as moving for movingForMs after it last changed. Plain logic, message thread.
+    as moving for movingForMs after it last advanced by a step. Plain logic, message thread.
 */
 class TransportMotion
 {
@@ -35,6 +35,10 @@ public:
     std::optional<juce::uint32> stillInMs (juce::uint32 nowMs) const;
 
     static constexpr juce::uint32 movingForMs = 1600;
+
+    /** The most a playing position advances from one record to the next (whole seconds, a
+        record a second, one late). */
+    static constexpr int maxStepSeconds = 3;
 
 private:
     bool wasHeard = false, everMoved = false;

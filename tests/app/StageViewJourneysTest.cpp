@@ -165,7 +165,8 @@ TEST_F (StageViewJourneys, TheDemoOnTheStageFromTheStageViewButtonAndBackWhereIt
     juce::ChildProcess move;
     ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "windowmove", juce::String (stageWindow()), "40", "60" }));
     ASSERT_TRUE (move.waitForProcessToFinish (5000));
-    ASSERT_TRUE (eventually ([&] { return screen.rootBounds (stageWindow()).getPosition() == juce::Point<int> (40, 60); }, 3s));
+    ASSERT_TRUE (
+        eventually ([&] { return screen.rootBounds (stageWindow()).getPosition() == juce::Point<int> (40, 60); }, 3s));
     const auto where = screen.rootBounds (stageWindow());
     ASSERT_TRUE (clickAt (stageViewButton.getCentre()));
     ASSERT_TRUE (eventually ([&] { return stageWindow() == 0; }, 3s));

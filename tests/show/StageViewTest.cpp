@@ -1,5 +1,5 @@
-#include "lookandfeel/Palette.h"
 #include "show/StageView.h"
+#include "lookandfeel/Palette.h"
 
 #include <gtest/gtest.h>
 
