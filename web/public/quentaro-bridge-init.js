@@ -16,6 +16,9 @@
     nextCue: 0,
     loopActive: 0,
     loopMarker: { songCue: -1, markerNum: -1 },
+    transportLength: 0,
+    silentSeconds: 0,
+    stageMarks: { warningSeconds: 30, dangerSeconds: 10 },
   };
 
   window.__quentaroBridgeStore = store;
@@ -63,6 +66,23 @@
   window.setTransportPosition = function (position) {
     store.transportPosition = Number(position);
     notify("onSetTransportPosition", [store.transportPosition]);
+  };
+
+  // What only the stage view shows: the song's length, for how long the host has been silent
+  // (0 while it talks), and where the time left turns amber and red.
+  window.setTransportLength = function (length) {
+    store.transportLength = Number(length);
+    notify("onSetTransportLength", [store.transportLength]);
+  };
+
+  window.setHostSilentSeconds = function (seconds) {
+    store.silentSeconds = Number(seconds);
+    notify("onSetHostSilentSeconds", [store.silentSeconds]);
+  };
+
+  window.setStageMarks = function (warningSeconds, dangerSeconds) {
+    store.stageMarks = { warningSeconds: Number(warningSeconds), dangerSeconds: Number(dangerSeconds) };
+    notify("onSetStageMarks", [store.stageMarks.warningSeconds, store.stageMarks.dangerSeconds]);
   };
 
   // The host has gone silent (or is heard again): the page dims what it shows, which may be

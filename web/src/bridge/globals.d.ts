@@ -16,6 +16,9 @@ declare global {
     setCurrentMarkerLoop?: (songCue: unknown, markerNum: unknown, loopActive: unknown) => void;
     setTransportPosition?: (position: unknown) => void;
     setHostSilent?: (silent: unknown) => void;
+    setTransportLength?: (length: unknown) => void;
+    setHostSilentSeconds?: (seconds: unknown) => void;
+    setStageMarks?: (warningSeconds: unknown, dangerSeconds: unknown) => void;
     window_onload?: () => void;
   }
 

@@ -4,6 +4,7 @@ export {
   getTransportPosition,
   getBridgeCurrentCue,
   getBridgeNextCue,
+  getBridgeState,
   installShowPlayerWindowBridge,
   registerShowPlayerBridge,
   unregisterShowPlayerBridge,

@@ -38,6 +38,10 @@ export interface BridgeStore {
   nextCue: number;
   loopActive: number;
   loopMarker: LoopMarker;
+  /** The stage view's: the song's length in seconds, the host's silence, the amber and red marks. */
+  transportLength: number;
+  silentSeconds: number;
+  stageMarks: { warningSeconds: number; dangerSeconds: number };
 }
 
 /** What the page registers; every handler is optional. */
@@ -48,6 +52,9 @@ export interface ShowPlayerBridgeHandlers {
   onScrollToCue?(cue: number): void;
   onSetCurrentMarkerLoop?(songCue: number, markerNum: number, loopActive: number): void;
   onSetTransportPosition?(position: number): void;
+  onSetTransportLength?(length: number): void;
+  onSetHostSilentSeconds?(seconds: number): void;
+  onSetStageMarks?(warningSeconds: number, dangerSeconds: number): void;
 }
 
 export type NativeFunction = (...args: unknown[]) => Promise<unknown>;

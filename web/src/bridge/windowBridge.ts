@@ -2,16 +2,9 @@
 // with a replay of the stored state; and the same window functions as a fallback for a page
 // whose bootstrap script never ran.
 
-import type { BridgeStore, LoopMarker, ShowPlayerBridgeHandlers } from "./types";
+import type { BridgeStore, ShowPlayerBridgeHandlers } from "./types";
 
-interface BridgeState {
-  transportPosition: number;
-  tableData: unknown;
-  currentCue: number;
-  nextCue: number;
-  loopActive: number;
-  loopMarker: LoopMarker;
-}
+type BridgeState = BridgeStore;
 
 // The module's own copy: refreshed from the store when there is one, the only state otherwise.
 const fallback: BridgeState = {
@@ -21,6 +14,9 @@ const fallback: BridgeState = {
   nextCue: 0,
   loopActive: 0,
   loopMarker: { songCue: -1, markerNum: -1 },
+  transportLength: 0,
+  silentSeconds: 0,
+  stageMarks: { warningSeconds: 30, dangerSeconds: 10 },
 };
 
 let registered: ShowPlayerBridgeHandlers | null = null;
@@ -39,6 +35,15 @@ function refreshFallbackFromStore(): void {
   fallback.nextCue = store.nextCue;
   fallback.loopActive = store.loopActive;
   fallback.loopMarker = store.loopMarker;
+  fallback.transportLength = store.transportLength ?? fallback.transportLength;
+  fallback.silentSeconds = store.silentSeconds ?? fallback.silentSeconds;
+  fallback.stageMarks = store.stageMarks ?? fallback.stageMarks;
+}
+
+/** The state as the native side last pushed it (the stage page reads all of it). */
+export function getBridgeState(): Readonly<BridgeState> {
+  refreshFallbackFromStore();
+  return fallback;
 }
 
 export function getTransportPosition(): number {
@@ -95,6 +100,18 @@ export function installShowPlayerWindowBridge(): void {
   window.setTransportPosition = (position) => {
     fallback.transportPosition = Number(position);
     registered?.onSetTransportPosition?.(fallback.transportPosition);
+  };
+  window.setTransportLength = (length) => {
+    fallback.transportLength = Number(length);
+    registered?.onSetTransportLength?.(fallback.transportLength);
+  };
+  window.setHostSilentSeconds = (seconds) => {
+    fallback.silentSeconds = Number(seconds);
+    registered?.onSetHostSilentSeconds?.(fallback.silentSeconds);
+  };
+  window.setStageMarks = (warningSeconds, dangerSeconds) => {
+    fallback.stageMarks = { warningSeconds: Number(warningSeconds), dangerSeconds: Number(dangerSeconds) };
+    registered?.onSetStageMarks?.(fallback.stageMarks.warningSeconds, fallback.stageMarks.dangerSeconds);
   };
   window.setHostSilent = (silent) => {
     document.documentElement.classList.toggle("host-silent", silent === true);

@@ -25,6 +25,9 @@ describe("bridge store", () => {
       nextCue: 0,
       loopActive: 0,
       loopMarker: { songCue: -1, markerNum: -1 },
+      transportLength: 0,
+      silentSeconds: 0,
+      stageMarks: { warningSeconds: 30, dangerSeconds: 10 },
     });
     expect(win.__quentaroBridgeHandlers).toBeNull();
   });
@@ -51,6 +54,13 @@ describe("bridge store", () => {
       call: ["onSetCurrentCue", 0, -1],
     },
     { statement: `setNextCue("7");`, store: { nextCue: 7 }, call: ["onSetNextCue", 7] },
+    { statement: `setTransportLength(240);`, store: { transportLength: 240 }, call: ["onSetTransportLength", 240] },
+    { statement: `setHostSilentSeconds("4");`, store: { silentSeconds: 4 }, call: ["onSetHostSilentSeconds", 4] },
+    {
+      statement: `setStageMarks(45, "15");`,
+      store: { stageMarks: { warningSeconds: 45, dangerSeconds: 15 } },
+      call: ["onSetStageMarks", 45, 15],
+    },
     {
       statement: `setCurrentMarkerLoop(2, 1, true);`,
       store: { loopMarker: { songCue: 2, markerNum: 1 }, loopActive: 1 },

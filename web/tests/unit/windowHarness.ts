@@ -45,6 +45,9 @@ export function recordingHandlers() {
       onScrollToCue: record("onScrollToCue"),
       onSetCurrentMarkerLoop: record("onSetCurrentMarkerLoop"),
       onSetTransportPosition: record("onSetTransportPosition"),
+      onSetTransportLength: record("onSetTransportLength"),
+      onSetHostSilentSeconds: record("onSetHostSilentSeconds"),
+      onSetStageMarks: record("onSetStageMarks"),
     },
   };
 }
