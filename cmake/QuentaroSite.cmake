@@ -15,7 +15,8 @@ if (EXISTS "${QUENTARO_WEB_DIR}/package.json")
     file (GLOB_RECURSE QUENTARO_WEB_SOURCES CONFIGURE_DEPENDS
         "${QUENTARO_WEB_DIR}/src/*" "${QUENTARO_WEB_DIR}/public/*")
     file (GLOB QUENTARO_WEB_CONFIG CONFIGURE_DEPENDS
-        "${QUENTARO_WEB_DIR}/*.html" "${QUENTARO_WEB_DIR}/*.json" "${QUENTARO_WEB_DIR}/*.ts" "${QUENTARO_WEB_DIR}/*.js")
+        "${QUENTARO_WEB_DIR}/*.html" "${QUENTARO_WEB_DIR}/*.json" "${QUENTARO_WEB_DIR}/*.ts" "${QUENTARO_WEB_DIR}/*.js"
+        "${QUENTARO_WEB_DIR}/*.mjs")
 
     set (npm_stamp "${CMAKE_BINARY_DIR}/web-npm-ci.stamp")
     add_custom_command (OUTPUT "${npm_stamp}"

@@ -20,7 +20,8 @@ describe("built site", () => {
   it("has the page, the bootstrap script first, and one stylesheet, all from the site's root", async () => {
     const html = await readFile(path.join(harness.siteDir, "index.html"), "utf8");
     const assets = await readdir(path.join(harness.siteDir, "assets"));
-    const stylesheets = assets.filter((name) => name.endsWith(".css"));
+    // The stage page's own files are named after it.
+    const stylesheets = assets.filter((name) => name.endsWith(".css") && !name.startsWith("stage-"));
     const css = await readFile(path.join(harness.siteDir, "assets", stylesheets[0]), "utf8");
 
     const scripts = [...html.matchAll(/<script\b([^>]*)>/g)].map((m) => m[1]);
