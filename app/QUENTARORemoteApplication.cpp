@@ -120,6 +120,15 @@ void QUENTARORemoteApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+void QUENTARORemoteApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // Message thread. The window itself takes the keyboard when it comes back from another
+    // window (the stage view, another program) and what had it inside is gone (the connect
+    // screen's button): the show's keys belong to the main component, so they go on to it.
+    if (hasKeyboardFocus (false))
+        content->main.grabKeyboardFocus();
+}
+
 void QUENTARORemoteApplication::MainWindow::applyScale (double factor)
 {
     // The framework draws everything, the page's window included, at its global scale times

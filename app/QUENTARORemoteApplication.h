@@ -36,6 +36,7 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        void focusGained (FocusChangeType cause) override;
 
         /** The main component, inside the window's content. */
         MainComponent& getMainComponent();

@@ -3,8 +3,10 @@
 #include "bench/BenchFigures.h"
 #include "bench/ConnectedScreen.h"
 #include "bench/ProcessUsage.h"
+#include "bench/SimulatorLog.h"
 #include "bench/WakeUpCount.h"
 
+#include "app/StageViewWindow.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "protocol/MessageRecord.h"
 #include "show/Show.h"
@@ -14,13 +16,10 @@
 #include "support/XScreen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <iomanip>
 #include <iostream>
 #include <map>
-#include <mutex>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -180,58 +179,6 @@ void printPerUpdate (const StateCost& playing, const StateCost& stopped)
               << (aboveStopped <= 2.0 ? "met" : "not met") << std::endl;
 }
 
-/** Reads the simulator's lines on a thread of its own (its pipe never fills) and notes which
-    records it has received. */
-class SimulatorLog
-{
-public:
-    explicit SimulatorLog (Subprocess& s) : simulator (s), reader ([this] { read(); }) {}
-
-    ~SimulatorLog()
-    {
-        stopped = true;
-        reader.join();
-    }
-
-    bool waitFor (RCType type, std::chrono::milliseconds deadline)
-    {
-        const auto end = Clock::now() + deadline;
-
-        while (Clock::now() < end)
-        {
-            {
-                std::scoped_lock lock (mutex);
-
-                if (seen.count ((int) type) > 0)
-                    return true;
-            }
-
-            std::this_thread::sleep_for (25ms);
-        }
-
-        return false;
-    }
-
-private:
-    void read()
-    {
-        while (! stopped)
-            if (auto line = simulator.readLine (200ms))
-            {
-                std::scoped_lock lock (mutex);
-
-                // Only the kinds of record matter.
-                if (line->startsWith ("{\"RCType\": "))
-                    seen.insert (line->fromFirstOccurrenceOf (": ", false, false).getIntValue());
-            }
-    }
-
-    Subprocess& simulator;
-    std::mutex mutex;
-    std::set<int> seen;
-    std::atomic<bool> stopped { false };
-    std::thread reader;
-};
 } // namespace
 
 void OperatorIdleBench::run (const juce::String& programPath, const juce::String& simulatorPath,
@@ -311,11 +258,56 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
     const auto stopped = measureState (program.getPid(), seconds);
 
     const auto showLayout = ShowLayout::computeLayout (1200, 760, 0, 0);
+    const auto stageWindow = [&]
+    {
+        const auto windows = screen.topLevels (program.getPid(), StageViewWindow::title);
+        return windows.empty() ? 0ul : windows.front();
+    };
+
+    // The stage view beside the show screen: while nothing changes it must add nothing.
     XScreen::click (origin + showLayout.header.getCentre()); // the keys go to the program's window
-    XScreen::pressKey ("comma");                             // Play
-    const auto playing = log.waitFor (RCType::Play, 5s)
-        ? (std::this_thread::sleep_for (2s), measureState (program.getPid(), seconds))
-        : StateCost {};
+    XScreen::pressKey ("v");
+
+    for (auto end = Clock::now() + 5s; Clock::now() < end && stageWindow() == 0;)
+        std::this_thread::sleep_for (50ms);
+
+    const auto stageOpened = stageWindow() != 0;
+    std::this_thread::sleep_for (2s);
+    const auto stoppedWithStage = stageOpened ? measureState (program.getPid(), seconds) : StateCost {};
+
+    // Back to the program's window for Play, at a point of its header the stage view leaves free.
+    const auto header = showLayout.header + origin;
+    const auto stageBounds = stageOpened ? screen.rootBounds (stageWindow()) : juce::Rectangle<int>();
+    auto free = header.getCentre();
+
+    for (int x = header.getX() + 10; x < header.getRight() && stageBounds.contains (free); x += 40)
+        free = { x, header.getCentreY() };
+
+    XScreen::click (free);
+
+    for (auto end = Clock::now() + 3s; Clock::now() < end && ! screen.hasInputFocus (window);)
+        std::this_thread::sleep_for (20ms);
+
+    XScreen::pressKey ("comma"); // Play
+    const auto started = log.waitFor (RCType::Play, 5s);
+    std::this_thread::sleep_for (2s);
+    const auto playingWithStage = started && stageOpened ? measureState (program.getPid(), seconds) : StateCost {};
+
+    if (stageOpened)
+    {
+        XScreen::click (screen.rootBounds (stageWindow()).getCentre());
+
+        for (auto end = Clock::now() + 3s; Clock::now() < end && ! screen.hasInputFocus (stageWindow());)
+            std::this_thread::sleep_for (20ms);
+
+        XScreen::pressKey ("Escape");
+
+        for (auto end = Clock::now() + 5s; Clock::now() < end && stageWindow() != 0;)
+            std::this_thread::sleep_for (50ms);
+    }
+
+    const auto playing =
+        started ? (std::this_thread::sleep_for (2s), measureState (program.getPid(), seconds)) : StateCost {};
 
     program.terminate (SIGTERM);
     simulator.terminate (SIGTERM);
@@ -332,6 +324,28 @@ void OperatorIdleBench::run (const juce::String& programPath, const juce::String
     printState ("show screen, host playing", playing, "< 2 %", playing.programPercent + playing.webPercent < 2.0,
         &reference.wakeUps);
     printPerUpdate (playing, stopped);
+
+    if (! stageOpened)
+    {
+        std::cout << "  (the stage view did not open)" << std::endl;
+    }
+    else
+    {
+        printState ("stage view open, host stopped", stoppedWithStage, "", false, &reference.wakeUps);
+        std::cout << "      goal: no more wake-ups than the show screen alone ("
+                  << fixed (stopped.wakeUps.programPerSecond, 1) << "/s for the program, + 1 of slack): "
+                  << (stoppedWithStage.wakeUps.programPerSecond <= stopped.wakeUps.programPerSecond + 1.0 ? "met"
+                                                                                                          : "not met")
+                  << std::endl;
+        printState ("stage view open, host playing", playingWithStage, "", false, &reference.wakeUps);
+        // What the open stage view adds while its time counts (a box painted a second).
+        const auto added = playingWithStage.wakeUps.programPerSecond - playing.wakeUps.programPerSecond;
+        std::cout << "      the stage view adds " << fixed (added, 1) << " wake-ups/s of the program while playing ("
+                  << fixed (added * HostSimulator::Options().transportIntervalMs / 1000.0, 2)
+                  << " per transport update; reference: the show screen alone, "
+                  << fixed (playing.wakeUps.programPerSecond, 1) << "/s)" << std::endl;
+    }
+
     printState ("bare web view, empty page", reference, "", false, nullptr);
     std::cout << "  PSS of all processes while playing: " << fixed (playing.pssMB, 1)
               << " MB | reference (bare web view) " << fixed (reference.pssMB, 1)

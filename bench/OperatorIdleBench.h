@@ -7,7 +7,8 @@
     operator's laptop sees it: the built program (the executable `make run` starts) under the
     bench's display, driven by real X input, against the host simulator with a 40-song show.
     For each state (the connect screen; the show screen with the host stopped; with the host
-    playing, its transport ten times a second) the CPU of the program's own process and of its
+    playing, its transport ten times a second; both again with the stage view open beside the show
+    screen) the CPU of the program's own process and of its
     web processes (the web view's engine and WebKit's processes below it), the program's busiest
     threads, and the PSS of all its processes (shared pages counted once); their wake-ups a
     second (all threads) with the program's threads that wake most, and while playing the

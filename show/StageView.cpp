@@ -15,8 +15,32 @@ void StageView::setFacts (const StageFacts& newFacts)
     if (newFacts == facts)
         return;
 
+    const auto areas = changedAreas (facts, newFacts, computeLayout (getWidth(), getHeight()), getLocalBounds());
     facts = newFacts;
-    repaint();
+
+    for (auto& area : areas)
+        repaint (area);
+}
+
+juce::RectangleList<int> StageView::changedAreas (const StageFacts& before, const StageFacts& after,
+    const Layout& layout, juce::Rectangle<int> whole)
+{
+    if (before.dimmed != after.dimmed || before.banner != after.banner)
+        return whole;
+
+    juce::RectangleList<int> areas;
+    const auto add = [&areas] (bool changed, juce::Rectangle<int> box)
+    {
+        if (changed)
+            areas.add (box);
+    };
+
+    add (before.place != after.place, layout.place);
+    add (before.motion != after.motion, layout.motion);
+    add (before.song != after.song, layout.song);
+    add (before.timeLeft != after.timeLeft || before.urgency != after.urgency, layout.timeLeft);
+    add (before.next != after.next, layout.next);
+    return areas;
 }
 
 juce::Colour StageView::timeColour (StageFacts::Urgency urgency)

@@ -31,6 +31,12 @@ public:
 
     static Layout computeLayout (int width, int height);
 
+    /** What must be painted again when the facts shown change: the boxes of the texts that
+        changed (the time's for its colour too), or the whole view when the dimming or the banner
+        changes. Only a box is sent to the screen, not the whole window, as the time counts. */
+    static juce::RectangleList<int> changedAreas (const StageFacts& before, const StageFacts& after,
+        const Layout& layout, juce::Rectangle<int> whole);
+
     /** The time's colour for its urgency: white, amber, red. */
     static juce::Colour timeColour (StageFacts::Urgency urgency);
 

@@ -136,6 +136,23 @@ TEST_F (StageViewJourneys, TheSongTheTimeLeftAndWhatComesNextFollowTheHostAndAFa
     EXPECT_TRUE (eventually ([&] { return timePixelsNear (Palette::errorRed) > 500; }, 3s)) << "red at 5 s left";
     EXPECT_EQ (timePixelsNear (Palette::amber), 0);
 
+    // Back on the main window (a click on its header, where the stage view leaves it free) the
+    // show's keys drive the host again, with the stage view open and after it closed.
+    const auto backToMainWindow = [&]
+    {
+        const auto stage = stageWindow() != 0 ? screen.rootBounds (stageWindow()) : juce::Rectangle<int>();
+        auto point = showLayout.header.getCentre();
+
+        for (int x = showLayout.header.getX() + 10; stage.contains (at (point)); x += 40)
+            point = { x, showLayout.header.getCentreY() };
+
+        // The keys follow once the program has taken the keyboard for the click.
+        return clickAt (point) && eventually ([&] { return screen.hasInputFocus (window); }, 3s);
+    };
+    ASSERT_TRUE (backToMainWindow());
+    ASSERT_TRUE (XScreen::pressKey ("period"));
+    EXPECT_TRUE (simulatorReceived (RCType::Pause)) << "the Pause key with the stage view open";
+
     // The host falls silent: the view dims under its banner.
     send ("{\"cmd\": \"silence\", \"seconds\": 8}");
     EXPECT_TRUE (eventually ([&] { return bannerAmberPixels() > 200 && timePixelsNear (Palette::errorRed) == 0; }, 6s))
@@ -147,6 +164,9 @@ TEST_F (StageViewJourneys, TheSongTheTimeLeftAndWhatComesNextFollowTheHostAndAFa
     ASSERT_TRUE (XScreen::click (screen.rootBounds (stageWindow()).getCentre()));
     ASSERT_TRUE (XScreen::pressKey ("Escape"));
     EXPECT_TRUE (eventually ([&] { return stageWindow() == 0; }, 3s));
+    ASSERT_TRUE (backToMainWindow());
+    ASSERT_TRUE (XScreen::pressKey ("comma"));
+    EXPECT_TRUE (simulatorReceived (RCType::Play)) << "the Play key after the stage view closed";
 }
 
 TEST_F (StageViewJourneys, TheDemoOnTheStageFromTheStageViewButtonAndBackWhereItWas)

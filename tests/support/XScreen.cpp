@@ -245,6 +245,32 @@ bool XScreen::screenSaverOn()
     return on;
 }
 
+bool XScreen::hasInputFocus (unsigned long topLevel)
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focused, &revertTo);
+
+    for (auto w = focused; w != 0 && w != PointerRoot && w != DefaultRootWindow (display);)
+    {
+        if (w == topLevel)
+            return true;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        w = parent;
+    }
+
+    return false;
+}
+
 void XScreen::askToClose (unsigned long window)
 {
     XEvent event {};

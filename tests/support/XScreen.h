@@ -46,6 +46,9 @@ public:
     /** Whether the server's screen saver is on now (blanking the screen). */
     bool screenSaverOn();
 
+    /** Whether the keyboard's input goes to a top-level window now (to it or a window inside it). */
+    bool hasInputFocus (unsigned long topLevel);
+
     /** Asks a window to close, as a window manager's close button does. */
     void askToClose (unsigned long window);
 
