@@ -42,6 +42,31 @@ protected:
             + ", \"nextcue\": " + juce::String (next) + "}}");
     }
 
+    /** The stranger, paced as a person at another remote or host would be: its show, its
+        table, a PIN request, a goodbye. */
+    static bool strangerSpeaks (StrangerSocket& stranger)
+    {
+        const auto fakeTable = MessageRecord::build (RCType::CueTable,
+            { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
+                { "nextcue", "0" } });
+
+        if (! stranger.send (strangersShow()))
+            return false;
+
+        std::this_thread::sleep_for (300ms);
+
+        if (! stranger.send (fakeTable))
+            return false;
+
+        std::this_thread::sleep_for (1200ms);
+
+        if (! stranger.send (MessageRecord::build (RCType::PinRequired)))
+            return false;
+
+        std::this_thread::sleep_for (1200ms);
+        return stranger.send (MessageRecord::build (RCType::HostDisconnect));
+    }
+
     bool bothCardsNameCues()
     {
         return cardNamesACue (showLayout.nowPlayingCard) && cardNamesACue (showLayout.nextCueCard);
@@ -56,9 +81,6 @@ TEST_F (StrangerJourneys, AStrangersRecordsNeverLeaveTheCardsAndThePageDisagreei
     StrangerSocket stranger ("127.0.0.77");
     ASSERT_TRUE (stranger.isBound());
 
-    const auto fakeTable = MessageRecord::build (RCType::CueTable,
-        { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
-            { "nextcue", "0" } });
     int disagreed = 0;
 
     for (int round = 0; round < 20; ++round)
@@ -72,14 +94,7 @@ TEST_F (StrangerJourneys, AStrangersRecordsNeverLeaveTheCardsAndThePageDisagreei
             << "round " << round;
         const auto firstRowY = rowYOf (juce::Colour (currentRowGreen));
 
-        // The stranger, paced as a person at another remote or host would be.
-        ASSERT_TRUE (stranger.send (strangersShow()));
-        std::this_thread::sleep_for (300ms);
-        ASSERT_TRUE (stranger.send (fakeTable));
-        std::this_thread::sleep_for (1200ms);
-        ASSERT_TRUE (stranger.send (MessageRecord::build (RCType::PinRequired)));
-        std::this_thread::sleep_for (1200ms);
-        ASSERT_TRUE (stranger.send (MessageRecord::build (RCType::HostDisconnect)));
+        ASSERT_TRUE (strangerSpeaks (stranger));
 
         // The real host moves on: cue 2 plays, cue 0 is next.
         ASSERT_TRUE (hostSaysCues (2, 0));
@@ -92,6 +107,47 @@ TEST_F (StrangerJourneys, AStrangersRecordsNeverLeaveTheCardsAndThePageDisagreei
             saveScreenshot ("stranger-disagreed-" + juce::String (round));
         }
 
+        ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
+        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
+    }
+
+    EXPECT_EQ (disagreed, 0) << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
+}
+
+// The same with a host that answers no ping and says each thing once: its show, its table (cue 0
+// playing, cue 1 next), then, after the stranger, its cue state.
+TEST_F (StrangerJourneys, AStrangerBetweenTheRecordsOfAHostThatAnswersNoPing)
+{
+    StrangerSocket stranger ("127.0.0.77");
+    ASSERT_TRUE (stranger.isBound());
+
+    int disagreed = 0;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        typeAddress();
+        ASSERT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s)) << "round " << round;
+        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 600}"));
+        std::this_thread::sleep_for (2s);
+
+        ASSERT_TRUE (strangerSpeaks (stranger));
+
+        // The simulator reports every connection request of the program, which asks again and
+        // again of a silent host: read so that its output pipe never fills and stalls it.
+        while (simulator->readLine (0ms).has_value())
+        {}
+
+        ASSERT_TRUE (hostSaysCues (2, 0));
+        const auto agree =
+            eventually ([&] { return bothCardsNameCues() && rowYOf (juce::Colour (currentRowGreen)) > 0; }, 1s);
+
+        if (! agree)
+        {
+            ++disagreed;
+            saveScreenshot ("stranger-silent-disagreed-" + juce::String (round));
+        }
+
+        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}"));
         ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
         ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
     }
