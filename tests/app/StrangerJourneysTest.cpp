@@ -72,85 +72,97 @@ protected:
         return cardNamesACue (showLayout.nowPlayingCard) && cardNamesACue (showLayout.nextCueCard);
     }
 
+    enum class Host
+    {
+        answersPings,
+        answersNoPing, // and says each thing once
+    };
+
+    /** Twenty fresh connections with the stranger between the host's records; the rounds after
+        which the cards and the page did not agree. */
+    int roundsDisagreeing (Host host)
+    {
+        StrangerSocket stranger ("127.0.0.77");
+
+        if (! stranger.isBound())
+            return (ADD_FAILURE() << "the journey broke off", -1);
+
+        int disagreed = 0;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE ("round " + std::to_string (round));
+            typeAddress();
+
+            if (! eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s))
+                return (ADD_FAILURE() << "the journey broke off", -1);
+
+            // The host's show, its table, and either its cue state (cue 0 playing, cue 1 next)
+            // or from now on silence but for the record below.
+            auto firstRowY = 0.0;
+
+            if (host == Host::answersPings)
+            {
+                if (! hostSaysCues (0, 1)
+                    || ! eventually ([&] { return bothCardsNameCues() && rowYOf (juce::Colour (currentRowGreen)) > 0; },
+                        3s))
+                    return (ADD_FAILURE() << "the journey broke off", -1);
+
+                firstRowY = rowYOf (juce::Colour (currentRowGreen));
+            }
+            else
+            {
+                simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 600}");
+                std::this_thread::sleep_for (2s);
+            }
+
+            if (! strangerSpeaks (stranger))
+                return (ADD_FAILURE() << "the journey broke off", -1);
+
+            // The simulator reports every connection request of the program, which asks again
+            // and again of a silent host: read so that its output pipe never fills and stalls it.
+            while (simulator->readLine (0ms).has_value())
+            {}
+
+            // The host moves on: cue 2 plays, cue 0 is next.
+            if (! hostSaysCues (2, 0))
+                return (ADD_FAILURE() << "the journey broke off", -1);
+
+            const auto agree = eventually (
+                [&] {
+                    return bothCardsNameCues()
+                        && rowYOf (juce::Colour (currentRowGreen)) > firstRowY + (firstRowY > 0 ? 50 : 0);
+                },
+                1s);
+
+            if (! agree)
+            {
+                ++disagreed;
+                saveScreenshot ("stranger-disagreed-" + juce::String (round));
+            }
+
+            simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}");
+
+            if (! clickAt (showLayout.disconnect.getCentre())
+                || ! eventually ([&] { return connectScreenShown(); }, 5s))
+                return (ADD_FAILURE() << "the journey broke off", -1);
+        }
+
+        return disagreed;
+    }
+
     juce::TemporaryFile showFile { ".json" };
 };
 } // namespace
 
 TEST_F (StrangerJourneys, AStrangersRecordsNeverLeaveTheCardsAndThePageDisagreeing)
 {
-    StrangerSocket stranger ("127.0.0.77");
-    ASSERT_TRUE (stranger.isBound());
-
-    int disagreed = 0;
-
-    for (int round = 0; round < 20; ++round)
-    {
-        // The real host's show, with cue 0 playing and cue 1 next: cards and page agree.
-        typeAddress();
-        ASSERT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s)) << "round " << round;
-        ASSERT_TRUE (hostSaysCues (0, 1));
-        ASSERT_TRUE (
-            eventually ([&] { return bothCardsNameCues() && rowYOf (juce::Colour (currentRowGreen)) > 0; }, 3s))
-            << "round " << round;
-        const auto firstRowY = rowYOf (juce::Colour (currentRowGreen));
-
-        ASSERT_TRUE (strangerSpeaks (stranger));
-
-        // The real host moves on: cue 2 plays, cue 0 is next.
-        ASSERT_TRUE (hostSaysCues (2, 0));
-        const auto agree = eventually (
-            [&] { return bothCardsNameCues() && rowYOf (juce::Colour (currentRowGreen)) > firstRowY + 50; }, 1s);
-
-        if (! agree)
-        {
-            ++disagreed;
-            saveScreenshot ("stranger-disagreed-" + juce::String (round));
-        }
-
-        ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
-        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
-    }
-
-    EXPECT_EQ (disagreed, 0) << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
+    EXPECT_EQ (roundsDisagreeing (Host::answersPings), 0)
+        << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
 }
 
-// The same with a host that answers no ping and says each thing once: its show, its table (cue 0
-// playing, cue 1 next), then, after the stranger, its cue state.
-TEST_F (StrangerJourneys, AStrangerBetweenTheRecordsOfAHostThatAnswersNoPing)
+TEST_F (StrangerJourneys, NorBetweenTheRecordsOfAHostThatAnswersNoPing)
 {
-    StrangerSocket stranger ("127.0.0.77");
-    ASSERT_TRUE (stranger.isBound());
-
-    int disagreed = 0;
-
-    for (int round = 0; round < 20; ++round)
-    {
-        typeAddress();
-        ASSERT_TRUE (eventually ([&] { return pageInPlace() && pageDrawn(); }, 10s)) << "round " << round;
-        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 600}"));
-        std::this_thread::sleep_for (2s);
-
-        ASSERT_TRUE (strangerSpeaks (stranger));
-
-        // The simulator reports every connection request of the program, which asks again and
-        // again of a silent host: read so that its output pipe never fills and stalls it.
-        while (simulator->readLine (0ms).has_value())
-        {}
-
-        ASSERT_TRUE (hostSaysCues (2, 0));
-        const auto agree =
-            eventually ([&] { return bothCardsNameCues() && rowYOf (juce::Colour (currentRowGreen)) > 0; }, 1s);
-
-        if (! agree)
-        {
-            ++disagreed;
-            saveScreenshot ("stranger-silent-disagreed-" + juce::String (round));
-        }
-
-        ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}"));
-        ASSERT_TRUE (clickAt (showLayout.disconnect.getCentre()));
-        ASSERT_TRUE (eventually ([&] { return connectScreenShown(); }, 5s));
-    }
-
-    EXPECT_EQ (disagreed, 0) << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
+    EXPECT_EQ (roundsDisagreeing (Host::answersNoPing), 0)
+        << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
 }
