@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev
     libgtest-dev libgmock-dev nlohmann-json3-dev
-    libwebkit2gtk-4.1-dev libgtk-3-dev libfreetype-dev libfontconfig1-dev
+    libwebkit2gtk-4.1-dev libsoup-3.0-dev libgtk-3-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxss-dev libxtst-dev
     libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev libasound2-dev
     xvfb xauth x11-utils x11-xkb-utils x11-xserver-utils xdotool imagemagick

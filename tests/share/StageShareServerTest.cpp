@@ -1,0 +1,296 @@
+// The stage view's server on the wire, inside the test's own network namespace: what each
+// request gets, what the WebSocket pushes, and that a phone that never reads holds up nobody.
+
+#include "share/StageShareServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int port = 39280;
+const juce::String code = "k7m2p9x4w3ab";
+
+std::unique_ptr<StageShareServer> startServer()
+{
+    auto server = std::make_unique<StageShareServer> (juce::StringArray { "stage.html", "assets/stage-1.js" },
+        [] (const juce::String& name) -> std::optional<StageShareServer::File>
+        {
+            const juce::String text = name == "stage.html" ? "<!doctype html><p>stage</p>" : "console.log(1);";
+            return StageShareServer::File { juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),
+                name.endsWith (".html") ? "text/html" : "text/javascript" };
+        });
+    const auto started = server->start (port, code, { "127.0.0.1", "stage-laptop" });
+    EXPECT_TRUE (started.wasOk()) << started.getErrorMessage();
+    return server;
+}
+
+/** Sends a request as it stands and reads the answer until the server closes or 3 s pass. */
+juce::String exchange (const juce::String& requestText)
+{
+    juce::StreamingSocket socket;
+
+    if (! socket.connect ("127.0.0.1", port, 2000))
+        return {};
+
+    socket.write (requestText.toRawUTF8(), (int) requestText.getNumBytesAsUTF8());
+    juce::MemoryOutputStream answer;
+    char buffer[4096];
+
+    for (const auto end = Clock::now() + 3s; Clock::now() < end;)
+    {
+        if (socket.waitUntilReady (true, 100) != 1)
+            continue;
+
+        const auto read = socket.read (buffer, sizeof (buffer), false);
+
+        if (read <= 0)
+            break;
+
+        answer.write (buffer, (size_t) read);
+
+        // One answer is enough: the server keeps the connection for the next request.
+        const auto text = answer.toString();
+
+        if (text.contains ("\r\n\r\n")
+            && text.fromFirstOccurrenceOf ("\r\n\r\n", false, false).getNumBytesAsUTF8()
+                   >= (size_t) text.fromFirstOccurrenceOf ("Content-Length: ", false, true).getIntValue())
+            break;
+    }
+
+    return answer.toString();
+}
+
+int statusOf (const juce::String& answer)
+{
+    return answer.upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false).getIntValue();
+}
+
+juce::String get (const juce::String& path, const juce::String& host = "127.0.0.1:39280",
+    const juce::String& method = "GET", const juce::String& extra = {})
+{
+    return method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "\r\n";
+}
+
+/** A browser's WebSocket, by hand: the handshake, then the server's unmasked text frames. */
+class Browser
+{
+public:
+    explicit Browser (int receiveBufferBytes = 0)
+    {
+        if (receiveBufferBytes > 0)
+            setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof (int));
+
+        if (! socket.connect ("127.0.0.1", port, 2000))
+            return;
+
+        const juce::String handshake = "GET /s/" + code
+            + "/ws HTTP/1.1\r\nHost: 127.0.0.1:39280\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        socket.write (handshake.toRawUTF8(), (int) handshake.getNumBytesAsUTF8());
+        upgraded = readUntil ([this] { return pending.toString().contains ("\r\n\r\n"); }, 3s)
+            && statusOf (pending.toString()) == 101;
+        const auto afterHeaders = pending.toString().fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+        pending.reset();
+        pending << afterHeaders;
+    }
+
+    bool isOpen() const { return upgraded; }
+
+    /** The texts of the frames that arrive until one equals the expected text or time runs out. */
+    bool receives (const juce::String& expected, std::chrono::milliseconds deadline)
+    {
+        return readUntil (
+            [&]
+            {
+                while (auto text = takeFrame())
+                    if (*text == expected)
+                        return true;
+
+                return false;
+            },
+            deadline);
+    }
+
+    /** A masked text frame, as browsers send. */
+    void say (const juce::String& text)
+    {
+        juce::MemoryOutputStream frame;
+        const auto size = (int) text.getNumBytesAsUTF8();
+        frame.writeByte ((char) 0x81);
+        frame.writeByte ((char) (0x80 | size)); // under 126 bytes
+        const char mask[4] = { 1, 2, 3, 4 };
+        frame.write (mask, 4);
+
+        for (int i = 0; i < size; ++i)
+            frame.writeByte ((char) (text.toRawUTF8()[i] ^ mask[i % 4]));
+
+        socket.write (frame.getData(), (int) frame.getDataSize());
+    }
+
+private:
+    bool readUntil (std::function<bool()> done, std::chrono::milliseconds deadline)
+    {
+        char buffer[65536];
+
+        for (const auto end = Clock::now() + deadline; ! done();)
+        {
+            if (Clock::now() > end)
+                return false;
+
+            if (socket.waitUntilReady (true, 50) != 1)
+                continue;
+
+            const auto read = socket.read (buffer, sizeof (buffer), false);
+
+            if (read <= 0)
+                return done();
+
+            pending.write (buffer, (size_t) read);
+        }
+
+        return true;
+    }
+
+    std::optional<juce::String> takeFrame()
+    {
+        const auto* bytes = static_cast<const unsigned char*> (pending.getData());
+        const auto available = pending.getDataSize();
+
+        if (available < 2)
+            return {};
+
+        size_t length = bytes[1] & 0x7f, header = 2;
+
+        if (length == 126)
+        {
+            if (available < 4)
+                return {};
+
+            length = (size_t) (bytes[2] << 8 | bytes[3]);
+            header = 4;
+        }
+        else if (length == 127)
+        {
+            if (available < 10)
+                return {};
+
+            length = 0;
+
+            for (int i = 2; i < 10; ++i)
+                length = length << 8 | bytes[i];
+
+            header = 10;
+        }
+
+        if (available < header + length)
+            return {};
+
+        const auto opcode = bytes[0] & 0x0f;
+        const auto text = juce::String::fromUTF8 ((const char*) bytes + header, (int) length);
+        juce::MemoryBlock rest (bytes + header + length, available - header - length);
+        pending.reset();
+        pending << rest;
+        return opcode == 1 ? text : juce::String();
+    }
+
+    juce::StreamingSocket socket;
+    juce::MemoryOutputStream pending;
+    bool upgraded = false;
+};
+} // namespace
+
+TEST (StageShareServer, EachRequestIsAnsweredByTheRulesOnTheWire)
+{
+    auto server = startServer();
+    const auto under = "/s/" + code + "/";
+
+    const struct
+    {
+        const char* what;
+        juce::String request;
+        int status;
+    } cases[] = {
+        { "the page", get (under), 200 },
+        { "its script", get (under + "assets/stage-1.js"), 200 },
+        { "no code", get ("/"), 404 },
+        { "a wrong code", get ("/s/k7m2p9x4w3ac/"), 404 },
+        { "a path out of the site", get (under + "../../../etc/passwd"), 404 },
+        { "POST with a body", get (under, "127.0.0.1:39280", "POST", "Content-Length: 5\r\n") + "hello", 405 },
+        { "GET with a body", get (under, "127.0.0.1:39280", "GET", "Content-Length: 5\r\n") + "hello", 413 },
+        { "a foreign Host", get (under, "evil.example:39280"), 403 },
+        { "an oversized header", get (under, "127.0.0.1:39280", "GET",
+                                     "X-Padding: " + juce::String::repeatedString ("a", 20000) + "\r\n"),
+            431 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto answer = exchange (c.request);
+        EXPECT_EQ (statusOf (answer), c.status) << answer.substring (0, 300);
+
+        if (c.status == 200)
+        {
+            EXPECT_TRUE (answer.contains ("Referrer-Policy: no-referrer"));
+        }
+    }
+
+    EXPECT_TRUE (exchange (get (under)).contains ("<p>stage</p>"));
+}
+
+TEST (StageShareServer, TheWebSocketPushesTheLatestStateAndWhatABrowserSaysChangesNothing)
+{
+    auto server = startServer();
+    server->publish (R"({"song":"2 - Song 2"})");
+
+    Browser phone;
+    ASSERT_TRUE (phone.isOpen());
+    EXPECT_TRUE (phone.receives (R"({"song":"2 - Song 2"})", 2s)) << "the state at once on opening";
+
+    // What a browser sends is dropped; the push goes on.
+    phone.say (R"({"cmd":"play"})");
+    server->publish (R"({"song":"3 - Song 3"})");
+    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 2s));
+
+    // A new link closes the browsers that opened the old one.
+    server->setCode ("zzzzzzzzzzzz");
+    EXPECT_FALSE (phone.receives ("never", 1s));
+    EXPECT_EQ (statusOf (exchange (get ("/s/" + code + "/"))), 404);
+}
+
+TEST (StageShareServer, APhoneThatNeverReadsHoldsUpNobody)
+{
+    auto server = startServer();
+    Browser stalled (4096);
+    std::vector<std::unique_ptr<Browser>> phones;
+
+    for (int i = 0; i < 20; ++i)
+        phones.push_back (std::make_unique<Browser>());
+
+    ASSERT_TRUE (stalled.isOpen());
+
+    for (auto& phone : phones)
+        ASSERT_TRUE (phone->isOpen());
+
+    // States of 4 KB, as fast as the program could publish them: the stalled phone's socket
+    // fills, the others get the last one.
+    const auto padding = juce::String::repeatedString ("x", 4000);
+    juce::String last;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        last = R"({"n":)" + juce::String (i) + R"(,"pad":")" + padding + "\"}";
+        server->publish (last);
+    }
+
+    for (auto& phone : phones)
+        EXPECT_TRUE (phone->receives (last, 5s));
+
+    EXPECT_EQ (server->webSocketCount(), 21);
+}
