@@ -13,7 +13,8 @@
 class StageShareServer::Impl
 {
 public:
-    Impl (juce::StringArray files, FileSource source) : siteFiles (std::move (files)), fileSource (std::move (source)) {}
+    Impl (juce::StringArray files, FileSource source) : siteFiles (std::move (files)), fileSource (std::move (source))
+    {}
 
     ~Impl() { stop(); }
 
@@ -195,8 +196,7 @@ private:
 
         // What the closing still has to say goes before the loop ends.
         while (g_main_context_iteration (context, FALSE))
-        {
-        }
+        {}
     }
 
     void closeBrowsers()
@@ -293,8 +293,8 @@ private:
         {
             if (const auto file = fileSource (verdict.file))
             {
-                soup_message_headers_replace (
-                    response, "Content-Security-Policy", "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+                soup_message_headers_replace (response, "Content-Security-Policy",
+                    "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
                 soup_server_message_set_status (message, 200, nullptr);
                 soup_server_message_set_response (message, file->mimeType.toRawUTF8(), SOUP_MEMORY_COPY,
                     static_cast<const char*> (file->bytes.getData()), file->bytes.getSize());
@@ -307,8 +307,8 @@ private:
         soup_server_message_set_status (message, (guint) verdict.status, nullptr);
     }
 
-    static void handleWebSocket (
-        SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection, gpointer self)
+    static void handleWebSocket (SoupServer*, SoupServerMessage* message, const char*,
+        SoupWebsocketConnection* connection, gpointer self)
     {
         auto& impl = *static_cast<Impl*> (self);
         Browser browser;
@@ -429,8 +429,7 @@ private:
 //==============================================================================
 StageShareServer::StageShareServer (juce::StringArray stagePageFiles, FileSource files)
     : impl (std::make_unique<Impl> (std::move (stagePageFiles), std::move (files)))
-{
-}
+{}
 
 StageShareServer::~StageShareServer() = default;
 

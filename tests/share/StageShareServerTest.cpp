@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <sys/socket.h>
 #include <thread>
 
 namespace
@@ -59,7 +62,7 @@ juce::String exchange (const juce::String& requestText)
 
         if (text.contains ("\r\n\r\n")
             && text.fromFirstOccurrenceOf ("\r\n\r\n", false, false).getNumBytesAsUTF8()
-                   >= (size_t) text.fromFirstOccurrenceOf ("Content-Length: ", false, true).getIntValue())
+                >= (size_t) text.fromFirstOccurrenceOf ("Content-Length: ", false, true).getIntValue())
             break;
     }
 
@@ -83,11 +86,12 @@ class Browser
 public:
     explicit Browser (int receiveBufferBytes = 0)
     {
-        if (receiveBufferBytes > 0)
-            setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof (int));
-
         if (! socket.connect ("127.0.0.1", port, 2000))
             return;
+
+        // A phone that stops reading: its receive buffer small, so that the server's side fills.
+        if (receiveBufferBytes > 0)
+            setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof (int));
 
         const juce::String handshake = "GET /s/" + code
             + "/ws HTTP/1.1\r\nHost: 127.0.0.1:39280\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -224,8 +228,8 @@ TEST (StageShareServer, EachRequestIsAnsweredByTheRulesOnTheWire)
         { "POST with a body", get (under, "127.0.0.1:39280", "POST", "Content-Length: 5\r\n") + "hello", 405 },
         { "GET with a body", get (under, "127.0.0.1:39280", "GET", "Content-Length: 5\r\n") + "hello", 413 },
         { "a foreign Host", get (under, "evil.example:39280"), 403 },
-        { "an oversized header", get (under, "127.0.0.1:39280", "GET",
-                                     "X-Padding: " + juce::String::repeatedString ("a", 20000) + "\r\n"),
+        { "an oversized header",
+            get (under, "127.0.0.1:39280", "GET", "X-Padding: " + juce::String::repeatedString ("a", 20000) + "\r\n"),
             431 },
     };
 
