@@ -1,9 +1,8 @@
 #include "share/StageShareServer.h"
 
-#include <libsoup/soup.h>
+#include "share/StageShareBrowsers.h"
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
+#include <libsoup/soup.h>
 
 #include <atomic>
 #include <future>
@@ -19,19 +18,20 @@ public:
     ~Impl() { stop(); }
 
     //==============================================================================
-    juce::Result start (int newPort, const juce::String& newCode, const juce::StringArray& newOwnHosts)
+    juce::Result start (int newPort, const juce::String& newCode, HostNames newOwnHosts)
     {
         stop();
 
         {
             const juce::ScopedLock sl (lock);
             code = newCode;
-            ownHosts = newOwnHosts;
+            ownHosts = std::move (newOwnHosts);
         }
 
         port = newPort;
         context = g_main_context_new();
         loop = g_main_loop_new (context, FALSE);
+        browsers.attach (context);
 
         std::promise<juce::String> started;
         auto failure = started.get_future();
@@ -63,6 +63,7 @@ public:
             },
             this);
         thread.join();
+        browsers.attach (nullptr);
         g_main_loop_unref (loop);
         g_main_context_unref (context);
         loop = nullptr;
@@ -85,44 +86,19 @@ public:
                 context,
                 [] (gpointer self) -> gboolean
                 {
-                    static_cast<Impl*> (self)->closeBrowsers();
+                    static_cast<Impl*> (self)->browsers.closeAll();
                     return G_SOURCE_REMOVE;
                 },
                 this);
     }
 
-    void publish (const juce::String& stateJson)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-            latestState = stateJson.toStdString();
-            ++stateVersion;
-        }
+    void publish (const juce::String& stateJson) { browsers.publish (stateJson); }
 
-        // One hand-over a state at most: a state published while the last is still on its way
-        // to the server's thread goes with it.
-        if (context != nullptr && ! flushScheduled.exchange (true))
-            g_main_context_invoke (
-                context,
-                [] (gpointer self) -> gboolean
-                {
-                    static_cast<Impl*> (self)->flushScheduled = false;
-                    static_cast<Impl*> (self)->sendLatest();
-                    return G_SOURCE_REMOVE;
-                },
-                this);
-    }
+    int webSocketCount() const noexcept { return browsers.count(); }
 
-    std::atomic<int> webSockets { 0 }, connections { 0 };
+    std::atomic<int> connections { 0 };
 
 private:
-    struct Browser
-    {
-        SoupWebsocketConnection* connection = nullptr;
-        int fd = -1;
-        juce::uint64 sentVersion = 0;
-    };
-
     //==============================================================================
     // The server's thread from here on.
     void run (std::promise<juce::String>& started)
@@ -172,14 +148,7 @@ private:
     void closeEverything()
     {
         listening = false;
-        closeBrowsers();
-
-        if (retry != nullptr)
-        {
-            g_source_destroy (retry);
-            g_source_unref (retry);
-            retry = nullptr;
-        }
+        browsers.closeAll();
 
         if (service != nullptr)
         {
@@ -197,21 +166,6 @@ private:
         // What the closing still has to say goes before the loop ends.
         while (g_main_context_iteration (context, FALSE))
         {}
-    }
-
-    void closeBrowsers()
-    {
-        for (auto& browser : std::exchange (browsers, {}))
-        {
-            g_signal_handlers_disconnect_by_data (browser.connection, this);
-
-            if (soup_websocket_connection_get_state (browser.connection) == SOUP_WEBSOCKET_STATE_OPEN)
-                soup_websocket_connection_close (browser.connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
-
-            g_object_unref (browser.connection);
-        }
-
-        webSockets = 0;
     }
 
     static gboolean acceptConnection (GSocketService*, GSocketConnection* connection, GObject*, gpointer self)
@@ -273,12 +227,18 @@ private:
         if (const auto* upgrade = soup_message_headers_get_one (headers, "Upgrade"))
             request.asksWebSocket = juce::String::fromUTF8 (upgrade).equalsIgnoreCase ("websocket");
 
-        StageShareRules::Answer verdict;
+        juce::String currentCode;
+        HostNames hostNames;
 
         {
             const juce::ScopedLock sl (lock);
-            verdict = StageShareRules::judge (request, code, ownHosts, port, siteFiles);
+            currentCode = code;
+            hostNames = ownHosts;
         }
+
+        // This machine's names and addresses as they are now: a Wi-Fi lease may have changed them.
+        auto verdict = StageShareRules::judge (request, currentCode,
+            hostNames != nullptr ? hostNames() : juce::StringArray(), port, siteFiles);
 
         auto* response = soup_server_message_get_response_headers (message);
         soup_message_headers_replace (response, "Referrer-Policy", "no-referrer"); // the code stays on the stage
@@ -310,120 +270,27 @@ private:
     static void handleWebSocket (SoupServer*, SoupServerMessage* message, const char*,
         SoupWebsocketConnection* connection, gpointer self)
     {
-        auto& impl = *static_cast<Impl*> (self);
-        Browser browser;
-        browser.connection = static_cast<SoupWebsocketConnection*> (g_object_ref (connection));
-
-        if (auto* socket = soup_server_message_get_socket (message))
-            browser.fd = g_socket_get_fd (socket);
-
-        // The browser only listens: what it sends is dropped unread, and a large message ends
-        // its connection.
-        soup_websocket_connection_set_max_incoming_payload_size (connection, 1024);
-        soup_websocket_connection_set_keepalive_interval (connection, 10);
-        g_signal_connect (connection, "closed", G_CALLBACK (browserClosed), self);
-
-        impl.browsers.push_back (browser);
-        impl.webSockets = (int) impl.browsers.size();
-        impl.sendLatest();
-    }
-
-    static void browserClosed (SoupWebsocketConnection* connection, gpointer self)
-    {
-        auto& impl = *static_cast<Impl*> (self);
-
-        for (auto it = impl.browsers.begin(); it != impl.browsers.end(); ++it)
-        {
-            if (it->connection == connection)
-            {
-                g_signal_handlers_disconnect_by_data (connection, self);
-                g_object_unref (connection);
-                impl.browsers.erase (it);
-                break;
-            }
-        }
-
-        impl.webSockets = (int) impl.browsers.size();
-    }
-
-    /** Unsent bytes in the socket's send queue: a phone that does not read keeps them there. */
-    static int unsentBytes (int fd)
-    {
-        int queued = 0;
-        return fd >= 0 && ioctl (fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
-    }
-
-    void sendLatest()
-    {
-        std::string state;
-        juce::uint64 version = 0;
-
-        {
-            const juce::ScopedLock sl (lock);
-            state = latestState;
-            version = stateVersion;
-        }
-
-        if (version == 0)
-            return;
-
-        auto someoneSlow = false;
-
-        for (auto& browser : browsers)
-        {
-            if (browser.sentVersion == version)
-                continue;
-
-            if (unsentBytes (browser.fd) > slowSocketBytes)
-            {
-                someoneSlow = true;
-                continue;
-            }
-
-            soup_websocket_connection_send_text (browser.connection, state.c_str());
-            browser.sentVersion = version;
-        }
-
-        // A slow phone gets the state that is latest once its socket has room; the others do
-        // not wait for it.
-        if (someoneSlow && retry == nullptr)
-        {
-            retry = g_timeout_source_new (250);
-            g_source_set_callback (
-                retry,
-                [] (gpointer self) -> gboolean
-                {
-                    auto& impl = *static_cast<Impl*> (self);
-                    g_source_unref (impl.retry);
-                    impl.retry = nullptr;
-                    impl.sendLatest();
-                    return G_SOURCE_REMOVE;
-                },
-                this, nullptr);
-            g_source_attach (retry, context);
-        }
+        auto* socket = soup_server_message_get_socket (message);
+        static_cast<Impl*> (self)->browsers.add (connection, socket != nullptr ? g_socket_get_fd (socket) : -1);
     }
 
     const juce::StringArray siteFiles;
     const FileSource fileSource;
 
-    juce::CriticalSection lock; // code, ownHosts, latestState, stateVersion
+    juce::CriticalSection lock; // code, ownHosts
     juce::String code;
-    juce::StringArray ownHosts;
-    std::string latestState;
-    juce::uint64 stateVersion = 0;
+    HostNames ownHosts;
 
     int port = 0;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
-    std::atomic<bool> listening { false }, flushScheduled { false };
+    std::atomic<bool> listening { false };
+    StageShareBrowsers browsers;
 
     // The server's thread only.
     SoupServer* server = nullptr;
     GSocketService* service = nullptr;
-    std::vector<Browser> browsers;
-    GSource* retry = nullptr;
 };
 
 //==============================================================================
@@ -433,9 +300,9 @@ StageShareServer::StageShareServer (juce::StringArray stagePageFiles, FileSource
 
 StageShareServer::~StageShareServer() = default;
 
-juce::Result StageShareServer::start (int port, const juce::String& code, const juce::StringArray& ownHosts)
+juce::Result StageShareServer::start (int port, const juce::String& code, HostNames ownHosts)
 {
-    return impl->start (port, code, ownHosts);
+    return impl->start (port, code, std::move (ownHosts));
 }
 
 void StageShareServer::stop()
@@ -460,7 +327,7 @@ void StageShareServer::publish (const juce::String& stateJson)
 
 int StageShareServer::webSocketCount() const
 {
-    return impl->webSockets.load();
+    return impl->webSocketCount();
 }
 
 int StageShareServer::connectionCount() const

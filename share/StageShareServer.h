@@ -14,8 +14,8 @@
     most StageShareRules::maxConnections, each closed after idleSeconds without a request) and
     handed to libsoup; every request is judged by StageShareRules; the WebSocket only pushes.
 
-    Each browser gets the latest state only: a state is sent to a connection whose socket has
-    taken the last one, and a slow or vanished phone is skipped until it has, never queued for.
+    Each browser gets the latest state only (StageShareBrowsers): a slow phone is skipped until
+    its socket has room, never queued for, and one that stays slow is closed.
 
     start, stop, setCode and publish are called on the message thread.
 */
@@ -35,9 +35,13 @@ public:
     StageShareServer (juce::StringArray stagePageFiles, FileSource files);
     ~StageShareServer();
 
+    /** This machine's addresses and names, as a Host header may give them. Called on the
+        server's thread for each request, so that it follows addresses that change. */
+    using HostNames = std::function<juce::StringArray()>;
+
     /** Listens on every IPv4 address of the machine at the port; fails with the reason (the
         port is taken, say) and listens nowhere. */
-    juce::Result start (int port, const juce::String& code, const juce::StringArray& ownHosts);
+    juce::Result start (int port, const juce::String& code, HostNames ownHosts);
 
     /** Closes every connection and stops listening. */
     void stop();
@@ -57,9 +61,6 @@ public:
     int connectionCount() const;
 
     static constexpr int idleSeconds = 30;
-
-    /** Unsent bytes in a connection's socket above which it counts as slow. */
-    static constexpr int slowSocketBytes = 16 * 1024;
 
 private:
     class Impl;

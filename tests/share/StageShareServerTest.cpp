@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/socket.h>
@@ -28,7 +29,7 @@ std::unique_ptr<StageShareServer> startServer()
             return StageShareServer::File { juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),
                 name.endsWith (".html") ? "text/html" : "text/javascript" };
         });
-    const auto started = server->start (port, code, { "127.0.0.1", "stage-laptop" });
+    const auto started = server->start (port, code, [] { return juce::StringArray { "127.0.0.1", "stage-laptop" }; });
     EXPECT_TRUE (started.wasOk()) << started.getErrorMessage();
     return server;
 }
@@ -121,12 +122,36 @@ public:
             deadline);
     }
 
+    /** The last text frame that has arrived by now, without waiting; nothing when none did. */
+    std::optional<juce::String> latestNow()
+    {
+        readUntil ([] { return true; }, 0ms);
+        char buffer[65536];
+
+        while (socket.waitUntilReady (true, 0) == 1)
+        {
+            const auto read = socket.read (buffer, sizeof (buffer), false);
+
+            if (read <= 0)
+                break;
+
+            pending.write (buffer, (size_t) read);
+        }
+
+        std::optional<juce::String> last;
+
+        while (auto text = takeFrame())
+            last = text;
+
+        return last;
+    }
+
     /** A masked text frame, as browsers send. */
-    void say (const juce::String& text)
+    void say (const juce::String& text, int opcode = 1)
     {
         juce::MemoryOutputStream frame;
         const auto size = (int) text.getNumBytesAsUTF8();
-        frame.writeByte ((char) 0x81);
+        frame.writeByte ((char) (0x80 | opcode));
         frame.writeByte ((char) (0x80 | size)); // under 126 bytes
         const char mask[4] = { 1, 2, 3, 4 };
         frame.write (mask, 4);
@@ -200,13 +225,29 @@ private:
         juce::MemoryBlock rest (bytes + header + length, available - header - length);
         pending.reset();
         pending << rest;
-        return opcode == 1 ? text : juce::String();
+        // A browser answers the server's keep-alive pings.
+        if (opcode == 9)
+            say (text, 10);
+
+        return opcode == 1 ? text : takeFrame();
     }
 
     juce::StreamingSocket socket;
     juce::MemoryOutputStream pending;
     bool upgraded = false;
 };
+
+/** This process's resident memory, in KB. */
+long residentKb()
+{
+    std::ifstream status ("/proc/self/status");
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
+
+    return -1;
+}
 } // namespace
 
 TEST (StageShareServer, EachRequestIsAnsweredByTheRulesOnTheWire)
@@ -297,4 +338,62 @@ TEST (StageShareServer, APhoneThatNeverReadsHoldsUpNobody)
         EXPECT_TRUE (phone->receives (last, 5s));
 
     EXPECT_EQ (server->webSocketCount(), 21);
+}
+
+TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemoryStaysFlat)
+{
+    auto server = startServer();
+    Browser stalled (4096);
+    std::vector<std::unique_ptr<Browser>> phones;
+
+    for (int i = 0; i < 49; ++i)
+        phones.push_back (std::make_unique<Browser>());
+
+    ASSERT_TRUE (stalled.isOpen());
+
+    for (auto& phone : phones)
+        ASSERT_TRUE (phone->isOpen());
+
+    // The server counts a browser just after its handshake's answer has left.
+    for (const auto end = Clock::now() + 2s; server->webSocketCount() < 50 && Clock::now() < end;)
+        std::this_thread::sleep_for (1ms);
+
+    ASSERT_EQ (server->webSocketCount(), 50);
+
+    // Twenty states a second of 1 KB (a long song name and the texts around it), for a minute:
+    // the stalled phone's socket fills within seconds.
+    const auto padding = juce::String::repeatedString ("x", 1000);
+    const auto stateOf = [&] (int n) { return R"({"n":)" + juce::String (n) + R"(,"pad":")" + padding + "\"}"; };
+    std::vector<int> seen (phones.size(), -1);
+    int worstLag = 0, published = 0;
+    long rssAfterWarmUp = 0;
+    const auto start = Clock::now();
+
+    while (Clock::now() - start < 60s)
+    {
+        server->publish (stateOf (++published));
+        const auto tick = Clock::now() + 50ms;
+
+        // Each phone reads what has come within the tick, as a browser would.
+        while (Clock::now() < tick)
+            for (size_t i = 0; i < phones.size(); ++i)
+                if (const auto text = phones[i]->latestNow())
+                    seen[i] = text->fromFirstOccurrenceOf (R"("n":)", false, false).getIntValue();
+
+        for (auto n : seen)
+            worstLag = std::max (worstLag, published - n);
+
+        if (rssAfterWarmUp == 0 && Clock::now() - start > 10s)
+            rssAfterWarmUp = residentKb();
+    }
+
+    const auto rssAtEnd = residentKb();
+    std::cout << "states published " << published << ", worst lag of a reading phone " << worstLag
+              << " states; resident memory after 10 s " << rssAfterWarmUp << " KB, after 60 s " << rssAtEnd << " KB; "
+              << server->webSocketCount() << " browsers left" << std::endl;
+
+    // A reading phone is at most a few ticks behind, whatever the stalled one does.
+    EXPECT_LE (worstLag, 4);
+    EXPECT_LT (rssAtEnd - rssAfterWarmUp, 4096) << "no queue grows for the stalled phone";
+    EXPECT_EQ (server->webSocketCount(), 49) << "the phone that stayed stalled was closed";
 }

@@ -1,0 +1,163 @@
+#include "share/StageShareBrowsers.h"
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+StageShareBrowsers::~StageShareBrowsers()
+{
+    jassert (browsers.empty() && retry == nullptr);
+}
+
+void StageShareBrowsers::attach (GMainContext* newContext)
+{
+    context = newContext;
+    flushScheduled = false;
+}
+
+void StageShareBrowsers::publish (const juce::String& stateJson)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        latestState = stateJson.toStdString();
+        ++stateVersion;
+    }
+
+    // One hand-over at most: a state published while the last is still on its way to the
+    // server's thread goes with it. That thread wakes once per state, however many browsers.
+    if (context != nullptr && ! flushScheduled.exchange (true))
+        g_main_context_invoke (
+            context,
+            [] (gpointer self) -> gboolean
+            {
+                static_cast<StageShareBrowsers*> (self)->flushScheduled = false;
+                static_cast<StageShareBrowsers*> (self)->sendLatest();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+}
+
+void StageShareBrowsers::add (SoupWebsocketConnection* connection, int fd)
+{
+    // The browser only listens: what it sends is dropped unread, and a large message ends its
+    // connection.
+    soup_websocket_connection_set_max_incoming_payload_size (connection, 1024);
+    soup_websocket_connection_set_keepalive_interval (connection, 10);
+    g_signal_connect (connection, "closed", G_CALLBACK (closed), this);
+
+    browsers.push_back ({ static_cast<SoupWebsocketConnection*> (g_object_ref (connection)), fd, 0, 0 });
+    browserCount = (int) browsers.size();
+    sendLatest();
+}
+
+void StageShareBrowsers::closeAll()
+{
+    while (! browsers.empty())
+        forget (browsers.back().connection, true);
+
+    if (retry != nullptr)
+    {
+        g_source_destroy (retry);
+        g_source_unref (retry);
+        retry = nullptr;
+    }
+}
+
+void StageShareBrowsers::closed (SoupWebsocketConnection* connection, gpointer self)
+{
+    static_cast<StageShareBrowsers*> (self)->forget (connection, false);
+}
+
+void StageShareBrowsers::forget (SoupWebsocketConnection* connection, bool close)
+{
+    for (auto it = browsers.begin(); it != browsers.end(); ++it)
+    {
+        if (it->connection != connection)
+            continue;
+
+        g_signal_handlers_disconnect_by_data (connection, this);
+
+        if (close && soup_websocket_connection_get_state (connection) == SOUP_WEBSOCKET_STATE_OPEN)
+            soup_websocket_connection_close (connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+
+        g_object_unref (connection);
+        browsers.erase (it);
+        break;
+    }
+
+    browserCount = (int) browsers.size();
+}
+
+int StageShareBrowsers::unsentBytes (int fd)
+{
+    // A phone that does not read keeps them in its connection's send queue.
+    int queued = 0;
+    return fd >= 0 && ioctl (fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+void StageShareBrowsers::sendLatest()
+{
+    std::string state;
+    juce::uint64 version = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        state = latestState;
+        version = stateVersion;
+    }
+
+    if (version == 0)
+        return;
+
+    const auto now = juce::jmax (1u, juce::Time::getMillisecondCounter());
+    auto someoneSlow = false;
+    juce::Array<SoupWebsocketConnection*> gone;
+
+    for (auto& browser : browsers)
+    {
+        if (browser.sentVersion == version)
+            continue;
+
+        if (unsentBytes (browser.fd) > slowSocketBytes)
+        {
+            if (browser.slowSinceMs == 0)
+                browser.slowSinceMs = now;
+            else if (now - browser.slowSinceMs > (juce::uint32) slowForMs)
+                gone.add (browser.connection);
+
+            someoneSlow = true;
+            continue;
+        }
+
+        soup_websocket_connection_send_text (browser.connection, state.c_str());
+        browser.sentVersion = version;
+        browser.slowSinceMs = 0;
+    }
+
+    for (auto* connection : gone)
+        forget (connection, true);
+
+    // A slow phone gets the state that is latest once its socket has room; the others do not
+    // wait for it.
+    if (someoneSlow)
+        retryLater();
+}
+
+void StageShareBrowsers::retryLater()
+{
+    if (retry != nullptr || context == nullptr)
+        return;
+
+    retry = g_timeout_source_new (retryMs);
+    g_source_set_callback (
+        retry,
+        [] (gpointer self) -> gboolean
+        {
+            auto& owner = *static_cast<StageShareBrowsers*> (self);
+            g_source_unref (owner.retry);
+            owner.retry = nullptr;
+            owner.sendLatest();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach (retry, context);
+}
