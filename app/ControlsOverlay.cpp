@@ -67,9 +67,13 @@ ControlsOverlay::ControlsOverlay()
     autostartProblemLabel.setColour (juce::Label::textColourId, Palette::errorRed);
     addAndMakeVisible (autostartProblemLabel);
 
-    startWithDesktop.setColour (juce::ToggleButton::textColourId, Palette::primaryText);
-    startWithDesktop.setColour (juce::ToggleButton::tickColourId, Palette::accentGreen);
-    startWithDesktop.setColour (juce::ToggleButton::tickDisabledColourId, Palette::secondaryText);
+    for (auto* toggle : { &startWithDesktop, &shareButton })
+    {
+        toggle->setColour (juce::ToggleButton::textColourId, Palette::primaryText);
+        toggle->setColour (juce::ToggleButton::tickColourId, Palette::accentGreen);
+        toggle->setColour (juce::ToggleButton::tickDisabledColourId, Palette::secondaryText);
+    }
+
     startWithDesktop.onClick = [this]
     {
         if (onStartWithDesktop != nullptr)
@@ -98,6 +102,28 @@ ControlsOverlay::ControlsOverlay()
 
     setStageThresholds ({});
 
+    shareButton.onClick = [this]
+    {
+        if (onShare != nullptr)
+            onShare (shareButton.getToggleState());
+    };
+    newLinkButton.onClick = [this]
+    {
+        if (onNewLink != nullptr)
+            onNewLink();
+    };
+    linksLabel.setColour (juce::Label::textColourId, Palette::primaryText);
+    linksLabel.setJustificationType (juce::Justification::topLeft);
+    linksLabel.setFont (juce::FontOptions (13.0f));
+    shareProblemLabel.setColour (juce::Label::textColourId, Palette::errorRed);
+    shareProblemLabel.setJustificationType (juce::Justification::topLeft);
+
+    for (juce::Component* part : { (juce::Component*) &shareButton, (juce::Component*) &linksLabel,
+             (juce::Component*) &qrCode, (juce::Component*) &shareProblemLabel, (juce::Component*) &newLinkButton })
+        addAndMakeVisible (part);
+
+    setSharing ({});
+
     closeButton.onClick = [this]
     {
         if (onClose != nullptr)
@@ -111,9 +137,20 @@ ControlsOverlay::ControlsOverlay()
 ControlsOverlay::Layout ControlsOverlay::computeLayout (int width, int height)
 {
     Layout layout;
-    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (560, 530);
+    layout.card = juce::Rectangle<int> (width, height).withSizeKeepingCentre (880, 530);
 
     auto inside = layout.card.reduced (24, 20);
+
+    // The stage view's sharing on the right, the pedals and the rest on the left.
+    auto sharing = inside.removeFromRight (290);
+    inside.removeFromRight (18);
+    sharing.removeFromTop (38);
+    layout.share = sharing.removeFromTop (30);
+    layout.links = sharing.removeFromTop (40);
+    layout.newLink = sharing.removeFromBottom (32).removeFromLeft (110);
+    sharing.removeFromBottom (8);
+    layout.shareProblem = sharing.removeFromBottom (40);
+    layout.qr = sharing.reduced (0, 4);
     layout.title = inside.removeFromTop (28);
     inside.removeFromTop (10);
 
@@ -185,6 +222,11 @@ void ControlsOverlay::resized()
     dangerUnit.setBounds (layout.dangerUnit);
     startWithDesktop.setBounds (layout.startWithDesktop);
     closeButton.setBounds (layout.close);
+    shareButton.setBounds (layout.share);
+    linksLabel.setBounds (layout.links);
+    qrCode.setBounds (layout.qr);
+    shareProblemLabel.setBounds (layout.shareProblem);
+    newLinkButton.setBounds (layout.newLink);
 }
 
 juce::String ControlsOverlay::mappingText (const std::optional<MidiTrigger>& trigger, bool learning)
@@ -236,4 +278,19 @@ void ControlsOverlay::stageFieldEdited()
 {
     if (onStageThresholds != nullptr)
         onStageThresholds ({ warningField.getText().getIntValue(), dangerField.getText().getIntValue() });
+}
+
+void ControlsOverlay::setSharing (const Sharing& sharing)
+{
+    shareButton.setToggleState (sharing.on, juce::dontSendNotification);
+    linksLabel.setText (sharing.on ? sharing.links.joinIntoString ("\n") : juce::String(), juce::dontSendNotification);
+    qrCode.setText (sharing.on ? sharing.links[0] : juce::String());
+    shareProblemLabel.setText (sharing.problem, juce::dontSendNotification);
+    newLinkButton.setEnabled (sharing.on);
+}
+
+void ControlsOverlay::visibilityChanged()
+{
+    if (isVisible() && onShown != nullptr)
+        onShown();
 }

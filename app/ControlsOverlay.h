@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QrCodeView.h"
 #include "pedals/PedalMappings.h"
 #include "show/StageFacts.h"
 
@@ -13,7 +14,9 @@
     and a Clear button each, the MIDI inputs open, the last channel message received, and what
     went wrong: a MIDI device that is not read, mappings that could not be saved. Learn waits
     for the next pedal press; the owner stores it. "Start with the desktop" below them: the
-    owner writes or removes the desktop's autostart entry. Message thread only.
+    owner writes or removes the desktop's autostart entry. Beside them, "Share the stage view on
+    the network": the addresses a phone opens, the first as a QR code, and "New link". Message
+    thread only.
 */
 class ControlsOverlay : public juce::Component
 {
@@ -51,12 +54,29 @@ public:
     void setStageThresholds (StageFacts::Thresholds thresholds);
     std::function<void (StageFacts::Thresholds)> onStageThresholds;
 
+    /** The stage view's sharing as the overlay shows it. */
+    struct Sharing
+    {
+        bool on = false;
+        juce::StringArray links; // while on: the addresses a phone opens
+        juce::String problem;    // why sharing could not start
+    };
+
+    void setSharing (const Sharing& sharing);
+    std::function<void (bool)> onShare;
+    std::function<void()> onNewLink;
+
+    /** The overlay came into view. */
+    std::function<void()> onShown;
+    void visibilityChanged() override;
+
     static constexpr int rows = (int) PedalMappings::commands.size();
 
     struct Layout
     {
         juce::Rectangle<int> card, title, inputs, lastMessage, deviceProblem, saveProblem, autostartProblem, stageLabel,
-            warningField, warningUnit, dangerField, dangerUnit, startWithDesktop, close;
+            warningField, warningUnit, dangerField, dangerUnit, startWithDesktop, close, share, links, qr, shareProblem,
+            newLink;
         std::array<juce::Rectangle<int>, rows> name, mapping, learn, clear;
     };
 
@@ -73,6 +93,10 @@ public:
     juce::Label stageLabel, warningUnit, dangerUnit;
     juce::TextEditor warningField, dangerField;
     juce::TextButton closeButton { "Close" };
+    juce::ToggleButton shareButton { "Share the stage view on the network" };
+    juce::Label linksLabel, shareProblemLabel;
+    QrCodeView qrCode;
+    juce::TextButton newLinkButton { "New link" };
 
 private:
     void stageFieldEdited();

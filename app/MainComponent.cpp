@@ -51,6 +51,9 @@ MainComponent::MainComponent()
     {
         if (stageView != nullptr)
             stageView->update();
+
+        if (stageShare != nullptr)
+            stageShare->update();
     };
 
     addChildComponent (resumeNotice);
@@ -82,6 +85,7 @@ MainComponent::MainComponent()
         setStageThresholds (thresholds);
         footControllers->overlay.setStageThresholds (stageSettings.thresholds); // as they are used
     };
+    followStageSharing();
     resized();
 }
 
@@ -89,6 +93,7 @@ MainComponent::~MainComponent()
 {
     show.onStageChanged = nullptr;
     stageView = nullptr;
+    stageShare = nullptr;
     pinOverlay.onVisibilityChange = nullptr;
     stopTimer (statusPollTimer);
     remote.reset();
@@ -340,45 +345,6 @@ void MainComponent::connectToHost (const juce::String& ipAddress, const juce::St
     pollStatus();
     screenAwake.hold();
     rememberConnection();
-}
-
-void MainComponent::toggleStageView()
-{
-    if (stageView != nullptr)
-    {
-        stageView = nullptr;
-        return;
-    }
-
-    stageView = std::make_unique<StageViewWindow> (show, stageSettings);
-    stageView->setLookAndFeel (&lookAndFeel); // the program's typefaces, as in the main window
-    stageView->onSettingsChanged = [this] { keepStageSettings(); };
-
-    // Closed from its own window: destroyed after the call that asked, not inside it.
-    stageView->onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->stageView = nullptr;
-            });
-    };
-}
-
-void MainComponent::setStageThresholds (StageFacts::Thresholds thresholds)
-{
-    stageSettings.thresholds = StageFacts::sane (thresholds);
-    keepStageSettings();
-
-    if (stageView != nullptr)
-        stageView->update();
-}
-
-void MainComponent::keepStageSettings()
-{
-    // Losing the window's place is no reason to trouble the operator mid-show.
-    [[maybe_unused]] const auto saved = stageSettings.save (AppData::dataFolder());
 }
 
 void MainComponent::resumeConnection (const LastConnection& connection)

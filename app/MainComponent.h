@@ -5,6 +5,7 @@
 #include "app/LastConnection.h"
 #include "app/ResumeNotice.h"
 #include "app/ScreenAwake.h"
+#include "app/StageShare.h"
 #include "app/StageViewWindow.h"
 #include "discovery/RemoteConnectPanel.h"
 #include "discovery/RemotePinOverlay.h"
@@ -85,6 +86,10 @@ public:
     void setStageThresholds (StageFacts::Thresholds thresholds);
     StageFacts::Thresholds getStageThresholds() const noexcept { return stageSettings.thresholds; }
 
+    /** Shares the stage view on the network, or stops (the Controls overlay's switch,
+        --share-stage-view): kept for the next start. */
+    void setStageSharing (bool on);
+
     /** The client of the current connection, or null. */
     RCClient* getClient() const noexcept { return remote != nullptr ? remote->client.get() : nullptr; }
 
@@ -122,9 +127,12 @@ private:
     std::optional<LastConnection> remembered; // what the file holds
 
     void keepStageSettings();
+    void followStageSharing();
+    void showStageSharing (const juce::String& problem = {});
 
     StageViewSettings stageSettings;
     std::unique_ptr<StageViewWindow> stageView;
+    std::unique_ptr<StageShare> stageShare;
 
     MyLookAndFeel lookAndFeel;
     ShowKeys keys { [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); } };

@@ -30,6 +30,9 @@ void QUENTARORemoteApplication::initialise (const juce::String&)
         case Action::none: break;
     }
 
+    if (startOptions.shareStageView)
+        main.setStageSharing (true);
+
     if (startOptions.fullScreen)
         mainWindow->toggleFullScreen();
 }

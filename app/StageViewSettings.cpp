@@ -16,6 +16,7 @@ juce::String StageViewSettings::toText() const
             juce::Array<juce::var> { bounds->getX(), bounds->getY(), bounds->getWidth(), bounds->getHeight() });
 
     object->setProperty ("fullScreen", fullScreen);
+    object->setProperty ("shareOnNetwork", shareOnNetwork);
     object->setProperty ("warningSeconds", thresholds.warningSeconds);
     object->setProperty ("dangerSeconds", thresholds.dangerSeconds);
     return juce::JSON::toString (juce::var (object));
@@ -43,6 +44,7 @@ StageViewSettings StageViewSettings::fromText (const juce::String& text)
     }
 
     settings.fullScreen = parsed["fullScreen"].isBool() && (bool) parsed["fullScreen"];
+    settings.shareOnNetwork = parsed["shareOnNetwork"].isBool() && (bool) parsed["shareOnNetwork"];
     settings.thresholds = StageFacts::sane ({ number (parsed["warningSeconds"], settings.thresholds.warningSeconds),
         number (parsed["dangerSeconds"], settings.thresholds.dangerSeconds) });
     return settings;

@@ -17,10 +17,11 @@ struct StageViewSettings
     std::optional<juce::Rectangle<int>> bounds; // none: centred on the main window's monitor
     bool fullScreen = false;
     StageFacts::Thresholds thresholds;
+    bool shareOnNetwork = false; // served to the phones on stage (off unless the operator turned it on)
 
     bool operator== (const StageViewSettings& o) const
     {
-        return bounds == o.bounds && fullScreen == o.fullScreen
+        return bounds == o.bounds && fullScreen == o.fullScreen && shareOnNetwork == o.shareOnNetwork
             && thresholds.warningSeconds == o.thresholds.warningSeconds
             && thresholds.dangerSeconds == o.thresholds.dangerSeconds;
     }

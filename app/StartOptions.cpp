@@ -28,6 +28,10 @@ StartOptions StartOptions::parse (const juce::StringArray& arguments)
         {
             options.demo = true;
         }
+        else if (argument == "--share-stage-view")
+        {
+            options.shareStageView = true;
+        }
         else if (argument == "--connect" || argument.startsWith ("--connect="))
         {
             juce::String address;
@@ -65,12 +69,14 @@ StartOptions StartOptions::parse (const juce::StringArray& arguments)
 
 juce::String StartOptions::usage()
 {
-    return "Usage: quentaro-remote [--connect ADDRESS] [--full-screen] [--demo]\n"
+    return "Usage: quentaro-remote [--connect ADDRESS] [--full-screen] [--demo] [--share-stage-view]\n"
            "\n"
            "  --connect ADDRESS  connect to the QUENTARO host at ADDRESS (IPv4 or host name)\n"
            "                     at start, as the Connect button does\n"
            "  --full-screen      start full screen (F11 switches back)\n"
            "  --demo             start with the built-in demo show\n"
+           "  --share-stage-view share the stage view with the phones on the network (kept on,\n"
+           "                     as the switch in Controls; port 9280 or QUENTARO_STAGE_PORT)\n"
            "  --help             print this text\n"
            "\n"
            "Without --connect or --demo, a connection that did not end by Disconnect, the host's\n"

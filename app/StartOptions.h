@@ -6,7 +6,7 @@
 
 /**
     What the command line asks of a start ("--connect ADDRESS", "--full-screen", "--demo",
-    "--help"), and what the start then does, given the connection that did not end last time.
+    "--share-stage-view", "--help"), and what the start then does, given the connection that did not end last time.
     Plain logic: main() parses before the framework starts, the application applies the plan.
 */
 struct StartOptions
@@ -14,6 +14,7 @@ struct StartOptions
     bool help = false;
     bool fullScreen = false;
     bool demo = false;
+    bool shareStageView = false; // turns the stage view's sharing on, as the Controls overlay's switch
     juce::String connectAddress;
 
     /** Why the command line cannot be followed (an unknown option, a missing or bad address);

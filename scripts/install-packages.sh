@@ -16,6 +16,7 @@ packages=(
     nodejs chromium zip
     clang-14 libclang-rt-14-dev llvm-14
     librsvg2-bin desktop-file-utils lintian debootstrap
+    libqrencode-dev zbar-tools
 )
 
 missing=()

@@ -254,7 +254,7 @@ private:
             if (const auto file = fileSource (verdict.file))
             {
                 soup_message_headers_replace (response, "Content-Security-Policy",
-                    "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+                    "default-src 'self'; connect-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
                 soup_server_message_set_status (message, 200, nullptr);
                 soup_server_message_set_response (message, file->mimeType.toRawUTF8(), SOUP_MEMORY_COPY,
                     static_cast<const char*> (file->bytes.getData()), file->bytes.getSize());

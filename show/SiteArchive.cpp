@@ -39,6 +39,28 @@ juce::String SiteArchive::mimeTypeFor (const juce::String& entryName)
     return found != types.end() ? found->second : juce::String ("application/octet-stream");
 }
 
+juce::ZipFile& SiteArchive::archive()
+{
+    if (zip == nullptr)
+    {
+        stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
+        zip = std::make_unique<juce::ZipFile> (stream.get(), false);
+    }
+
+    return *zip;
+}
+
+juce::StringArray SiteArchive::entryNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < archive().getNumEntries(); ++i)
+        if (auto* entry = archive().getEntry (i))
+            names.add (entry->filename);
+
+    return names;
+}
+
 std::optional<juce::WebBrowserComponent::Resource> SiteArchive::serve (const juce::String& path)
 {
     const auto name = entryNameFor (path);
@@ -46,11 +68,7 @@ std::optional<juce::WebBrowserComponent::Resource> SiteArchive::serve (const juc
     if (name.isEmpty())
         return std::nullopt;
 
-    if (zip == nullptr)
-    {
-        stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
-        zip = std::make_unique<juce::ZipFile> (stream.get(), false);
-    }
+    archive();
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {

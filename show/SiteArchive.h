@@ -24,6 +24,9 @@ public:
         entry has (names are case-sensitive, nothing is decoded or normalised). */
     std::optional<juce::WebBrowserComponent::Resource> serve (const juce::String& path);
 
+    /** The names of every entry ("index.html", "assets/...js"). */
+    juce::StringArray entryNames();
+
     /** The entry name a request path asks for. */
     static juce::String entryNameFor (const juce::String& path);
 
@@ -31,6 +34,8 @@ public:
     static juce::String mimeTypeFor (const juce::String& entryName);
 
 private:
+    juce::ZipFile& archive();
+
     const void* data;
     size_t size;
     std::unique_ptr<juce::MemoryInputStream> stream;

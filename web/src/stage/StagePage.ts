@@ -1,9 +1,11 @@
 // The stage page: what performers read from metres away, drawn from the state the bridge keeps
 // (the show table's songs, the current and next cue, the transport, the host's silence, the
-// amber and red marks). Every text is set as text: names come from the network.
+// amber and red marks), or on a phone of the stage from the texts the program pushes
+// (./network.ts). Every text is set as text: names come from the network.
 import { getBridgeState, registerShowPlayerBridge } from "../bridge";
 import type { Song } from "../bridge/types";
 import { bannerText, isDimmed, placeText, sane, timeLeftText, urgencyOf } from "./facts";
+import type { StageMessage } from "./network";
 
 /** How long a position that advanced counts as playing (a host sends its transport once a second). */
 export const movingForMs = 1600;
@@ -91,14 +93,28 @@ export class StagePage {
         : { maxPosition: state.transportLength, position: state.transportPosition };
     const marks = sane(state.stageMarks);
 
-    this.place.textContent = placeText(state.currentCue, songs.length);
-    this.motion.textContent = this.motionText(state.transportPosition);
-    this.motion.dataset.motion = this.motion.textContent.toLowerCase();
-    this.song.textContent = cueText(songs, state.currentCue);
-    this.time.textContent = timeLeftText(transport);
-    this.time.dataset.urgency = urgencyOf(transport, marks);
-    this.next.textContent = `Next: ${cueText(songs, state.nextCue)}`;
-    this.banner.textContent = bannerText(state.silentSeconds);
-    this.root.classList.toggle("stage-dimmed", isDimmed(state.silentSeconds));
+    this.show({
+      place: placeText(state.currentCue, songs.length),
+      motion: this.motionText(state.transportPosition),
+      song: cueText(songs, state.currentCue),
+      timeLeft: timeLeftText(transport),
+      urgency: urgencyOf(transport, marks),
+      next: `Next: ${cueText(songs, state.nextCue)}`,
+      banner: bannerText(state.silentSeconds),
+      dimmed: isDimmed(state.silentSeconds),
+    });
+  }
+
+  /** Shows texts already worked out: the bridge's, or the program's as a phone receives them. */
+  show(view: StageMessage): void {
+    this.place.textContent = view.place;
+    this.motion.textContent = view.motion;
+    this.motion.dataset.motion = view.motion.toLowerCase();
+    this.song.textContent = view.song;
+    this.time.textContent = view.timeLeft;
+    this.time.dataset.urgency = view.urgency;
+    this.next.textContent = view.next;
+    this.banner.textContent = view.banner;
+    this.root.classList.toggle("stage-dimmed", view.dimmed);
   }
 }

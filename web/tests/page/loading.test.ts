@@ -17,7 +17,7 @@ afterEach(async () => {
 });
 
 describe("built site", () => {
-  it("has the page, the bootstrap script first, and one stylesheet, all from the site's root", async () => {
+  it("has the page, the bootstrap script first, and one stylesheet, all by paths relative to the page", async () => {
     const html = await readFile(path.join(harness.siteDir, "index.html"), "utf8");
     const assets = await readdir(path.join(harness.siteDir, "assets"));
     // The stage page's own files are named after it.
@@ -25,12 +25,17 @@ describe("built site", () => {
     const css = await readFile(path.join(harness.siteDir, "assets", stylesheets[0]), "utf8");
 
     const scripts = [...html.matchAll(/<script\b([^>]*)>/g)].map((m) => m[1]);
-    expect(scripts[0]).toMatch(/^\s*src="\/quentaro-bridge-init\.js"\s*$/);
+    expect(scripts[0]).toMatch(/^\s*src="quentaro-bridge-init\.js"\s*$/);
     expect(scripts[1]).toMatch(/type="module"/);
-    expect(scripts[1]).toMatch(/src="\/assets\/[^"]+\.js"/);
+    expect(scripts[1]).toMatch(/src="\.\/assets\/[^"]+\.js"/);
     expect(stylesheets).toHaveLength(1);
-    expect(html).toContain(`href="/assets/${stylesheets[0]}"`);
-    for (const [, url] of html.matchAll(/(?:src|href)="([^"]*)"/g)) expect(url).toMatch(/^(\/[^/]|data:)/);
+    expect(html).toContain(`href="./assets/${stylesheets[0]}"`);
+    // The same files serve the web view at the site's root and a phone under /s/CODE/.
+    const stage = await readFile(path.join(harness.siteDir, "stage.html"), "utf8");
+    expect([...stage.matchAll(/<script\b([^>]*)>/g)][0][1]).toMatch(/^\s*src="quentaro-bridge-init\.js"\s*$/);
+    const relative = /^(data:|(\.\/)?(?![/.]|[a-z][\w+.-]*:)\S+$)/i;
+    for (const built of [html, stage])
+      for (const [, url] of built.matchAll(/(?:src|href)="([^"]*)"/g)) expect(url).toMatch(relative);
 
     expect(css).toMatch(/@font-face\s*{[^}]*font-family:\s*"?SFTHONBURI"?[^}]*url\("?\/SFThonburi-Regular\.ttf"?\)/);
     const rootFiles = await readdir(harness.siteDir);

@@ -37,7 +37,7 @@ const MIME_TYPES = {
 };
 
 /** @param {string} name */
-function mimeTypeOf(name) {
+export function mimeTypeOf(name) {
   const dot = name.lastIndexOf(".");
   return MIME_TYPES[name.slice(dot + 1).toLowerCase()] ?? "application/octet-stream";
 }
