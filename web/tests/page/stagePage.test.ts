@@ -76,12 +76,20 @@ describe("stage page", () => {
   it.each([
     { width: 1366, height: 768 },
     { width: 390, height: 844 },
-  ])("sizes its texts by the viewport's height at %o", async (viewport) => {
+  ])("sizes its texts to the viewport at %o, the time and the top row whole", async (viewport) => {
     page = await openStage(viewport);
-    await evaluate(page, `${tableStatement(buildShowDocument({ songs: 5 }), 2, 3)} setTransportLength(240);`);
+    await evaluate(
+      page,
+      `${tableStatement(buildShowDocument({ songs: 16 }), 12, 13)} setTransportLength(600); setTransportPosition(0);`,
+    );
     const size = (selector: string) => page!.$eval(selector, (e) => parseFloat(getComputedStyle(e).fontSize));
-    expect(await size(".stage-time")).toBeGreaterThanOrEqual(viewport.height / 5);
+    // Landscape: by the height; a phone held upright: as large as its width lets "10:00" be.
+    const upright = viewport.width < viewport.height;
+    expect(await size(".stage-time")).toBeGreaterThanOrEqual(upright ? viewport.width / 4 : viewport.height / 5);
     for (const selector of [".stage-place", ".stage-song", ".stage-next"])
-      expect(await size(selector)).toBeGreaterThanOrEqual(viewport.height / 16);
+      expect(await size(selector)).toBeGreaterThanOrEqual(upright ? viewport.width / 20 : viewport.height / 16);
+    expect(await text(page, ".stage-time")).toBe("10:00");
+    for (const selector of [".stage-time", ".stage-top"])
+      expect(await page.$eval(selector, (e) => e.scrollWidth <= e.clientWidth), selector).toBe(true);
   });
 });
