@@ -156,6 +156,12 @@ TEST_F (StageShareJourneys, APhoneOpensTheQrCodesAddressAndFollowsTheHostWithinA
     ASSERT_TRUE (phone->writeLine ("shot " QUENTARO_SCREENSHOT_DIR "/journey-stage-share-phone.png"));
     ASSERT_TRUE (phone->waitForLineContaining ("\"shot\"", 10s).has_value());
 
+    // What a browser sends on the WebSocket reaches nothing: the host hears no command.
+    ASSERT_TRUE (phone->writeLine (R"(forge {"RCType": 2, "props": {}})"));
+    ASSERT_TRUE (phone->waitForLineContaining ("\"forged\":true", 10s).has_value()) << "the forged socket opened";
+    EXPECT_FALSE (simulatorReceived (RCType::Play, 2s));
+    EXPECT_FALSE (simulatorReceived (RCType::PlayNext, 100ms));
+
     // The host falls silent: the phone dims under the banner as the laptop's view does.
     hostSays (R"({"cmd": "silence", "seconds": 8})");
     EXPECT_TRUE (
@@ -163,4 +169,14 @@ TEST_F (StageShareJourneys, APhoneOpensTheQrCodesAddressAndFollowsTheHostWithinA
             .has_value());
     ASSERT_TRUE (phone->writeLine ("shot " QUENTARO_SCREENSHOT_DIR "/journey-stage-share-phone-silent.png"));
     ASSERT_TRUE (phone->waitForLineContaining ("\"shot\"", 10s).has_value());
+
+    // A new link: the QR code changes, and the old link's page says so.
+    ASSERT_TRUE (clickAt (controlsButton.getCentre()));
+    ASSERT_TRUE (eventually ([&] { return nothingOver (controlsLayout.card); }, 3s));
+    ASSERT_TRUE (clickAt (controlsLayout.newLink.getCentre()));
+    juce::String newLink;
+    EXPECT_TRUE (eventually ([&] { return (newLink = qrCodeShown()).isNotEmpty() && newLink != link; }, 5s)) << newLink;
+    EXPECT_TRUE (
+        phoneShows ([] (const PhoneSaw& s) { return s.banner == "This link no longer works: scan the new code"; }, 10s)
+            .has_value());
 }

@@ -3,7 +3,9 @@
 // stage view's address at a phone's size and prints a line of JSON each time what it shows
 // changes, stamped with the clock's milliseconds at the change (the page's own clock: the
 // machine's, shared with the test that reads it). A line "shot FILE" on standard input saves a
-// screenshot and answers "shot FILE"; the end of standard input closes the browser.
+// screenshot and answers "shot FILE"; "forge TEXT" has a script in the page open a WebSocket of
+// its own on the page's link and send TEXT on it, as a crafted page would, and answers
+// "forged"; the end of standard input closes the browser.
 //
 //   node stagePhone.mjs URL
 import { createInterface } from "node:readline";
@@ -55,6 +57,21 @@ for await (const line of createInterface({ input: process.stdin })) {
   if (line.startsWith("shot ")) {
     await page.screenshot({ path: line.slice(5) });
     out({ shot: line.slice(5) });
+  } else if (line.startsWith("forge ")) {
+    const sent = await page.evaluate(
+      (text) =>
+        new Promise((resolve) => {
+          const socket = new WebSocket(new URL("ws", location.href).href.replace(/^http/, "ws"));
+          socket.onopen = () => {
+            for (let i = 0; i < 20; ++i) socket.send(text);
+            socket.send("x".repeat(4096));
+            setTimeout(() => resolve(true), 300);
+          };
+          socket.onerror = () => resolve(false);
+        }),
+      line.slice(6),
+    );
+    out({ forged: sent });
   }
 }
 
