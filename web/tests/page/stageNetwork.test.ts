@@ -6,22 +6,14 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import { launchChromium } from "../support/chromium.mjs";
 import { OPCODE, startStageShareStub } from "../support/stageShareStub.mjs";
+import { sampleStageMessage } from "../support/stageMessage.mjs";
 
 const code = "k7m3p9q2x4zh";
 const prefix = `/s/${code}/`;
 const lostBanner = "Lost the connection to the show laptop";
 const goneBanner = "This link no longer works: scan the new code";
 
-const state = {
-  song: "2 - Song 2",
-  timeLeft: "1:30",
-  next: "Next: 3 - Song 3",
-  place: "Song 3 of 5",
-  motion: "Playing",
-  urgency: "warning",
-  dimmed: false,
-  banner: "",
-};
+const state = { ...sampleStageMessage };
 
 let context: BrowserContext;
 let closeBrowser: (() => Promise<void>) | undefined;

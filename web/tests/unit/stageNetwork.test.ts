@@ -16,17 +16,9 @@ import {
   type PageState,
   type StageMessage,
 } from "../../src/stage/network";
+import { sampleStageMessage } from "../support/stageMessage.mjs";
 
-const full: StageMessage = {
-  song: "2 - Song 2",
-  timeLeft: "1:30",
-  next: "Next: 3 - Song 3",
-  place: "Song 3 of 5",
-  motion: "Playing",
-  urgency: "warning",
-  dimmed: false,
-  banner: "",
-};
+const full: StageMessage = { ...sampleStageMessage };
 const json = (value: unknown) => JSON.stringify(value);
 const silent = "No reply from host for 4 s";
 const markup = '<img src=x onerror="window.__ran=1">';
