@@ -119,11 +119,7 @@ void StageShare::update()
         server.publish (state);
     }
 
-    // A playing transport stands still when its records stop: the one change no record brings.
-    if (const auto still = show.stageChangesInMs())
-        startTimer ((int) juce::jmax (1u, *still));
-    else
-        stopTimer();
+    show.scheduleStageChange (*this);
 }
 
 void StageShare::timerCallback()

@@ -94,11 +94,7 @@ void StageViewWindow::update()
 {
     view.setFacts (show.stageFacts (settings.thresholds));
 
-    // A playing transport stands still when its records stop: the one change no record brings.
-    if (const auto still = show.stageChangesInMs())
-        startTimer ((int) juce::jmax (1u, *still));
-    else
-        stopTimer();
+    show.scheduleStageChange (*this);
 }
 
 void StageViewWindow::timerCallback()

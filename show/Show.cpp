@@ -459,3 +459,11 @@ void Show::exitDemo()
 {
     DemoShow::exit (*this);
 }
+
+void Show::scheduleStageChange (juce::Timer& timer) const
+{
+    if (const auto still = stageChangesInMs())
+        timer.startTimer ((int) juce::jmax (1u, *still));
+    else
+        timer.stopTimer();
+}
