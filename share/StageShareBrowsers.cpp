@@ -5,7 +5,7 @@
 
 StageShareBrowsers::~StageShareBrowsers()
 {
-    jassert (browsers.empty() && retry == nullptr);
+    jassert (browsers.empty() && retry == nullptr && heartbeat == nullptr);
 }
 
 void StageShareBrowsers::attach (GMainContext* newContext)
@@ -44,9 +44,10 @@ void StageShareBrowsers::add (SoupWebsocketConnection* connection, int fd)
     soup_websocket_connection_set_keepalive_interval (connection, 10);
     g_signal_connect (connection, "closed", G_CALLBACK (closed), this);
 
-    browsers.push_back ({ static_cast<SoupWebsocketConnection*> (g_object_ref (connection)), fd, 0, 0 });
+    browsers.push_back ({ static_cast<SoupWebsocketConnection*> (g_object_ref (connection)), fd, 0, 0, 0 });
     browserCount = (int) browsers.size();
     sendLatest();
+    beatWhileSomeoneListens();
 }
 
 void StageShareBrowsers::closeAll()
@@ -54,11 +55,14 @@ void StageShareBrowsers::closeAll()
     while (! browsers.empty())
         forget (browsers.back().connection, true);
 
-    if (retry != nullptr)
+    for (auto** source : { &retry, &heartbeat })
     {
-        g_source_destroy (retry);
-        g_source_unref (retry);
-        retry = nullptr;
+        if (*source != nullptr)
+        {
+            g_source_destroy (*source);
+            g_source_unref (*source);
+            *source = nullptr;
+        }
     }
 }
 
@@ -128,9 +132,7 @@ void StageShareBrowsers::sendLatest()
             continue;
         }
 
-        soup_websocket_connection_send_text (browser.connection, state.c_str());
-        browser.sentVersion = version;
-        browser.slowSinceMs = 0;
+        send (browser, state, version, now);
     }
 
     for (auto* connection : gone)
@@ -160,4 +162,55 @@ void StageShareBrowsers::retryLater()
         },
         this, nullptr);
     g_source_attach (retry, context);
+}
+
+void StageShareBrowsers::send (Browser& browser, const std::string& state, juce::uint64 version, juce::uint32 now)
+{
+    soup_websocket_connection_send_text (browser.connection, state.c_str());
+    browser.sentVersion = version;
+    browser.sentAtMs = now;
+    browser.slowSinceMs = 0;
+}
+
+void StageShareBrowsers::beatWhileSomeoneListens()
+{
+    if (heartbeat != nullptr || context == nullptr)
+        return;
+
+    // One wake-up of the server's thread every heartbeatMs while browsers are open, none without.
+    heartbeat = g_timeout_source_new (heartbeatMs);
+    g_source_set_callback (
+        heartbeat,
+        [] (gpointer self) -> gboolean
+        {
+            auto& owner = *static_cast<StageShareBrowsers*> (self);
+
+            if (owner.browsers.empty())
+            {
+                g_source_unref (owner.heartbeat);
+                owner.heartbeat = nullptr;
+                return G_SOURCE_REMOVE;
+            }
+
+            std::string state;
+            juce::uint64 version = 0;
+
+            {
+                const juce::ScopedLock sl (owner.lock);
+                state = owner.latestState;
+                version = owner.stateVersion;
+            }
+
+            const auto now = juce::jmax (1u, juce::Time::getMillisecondCounter());
+
+            for (auto& browser : owner.browsers)
+                if (version != 0 && browser.sentVersion == version
+                    && now - browser.sentAtMs >= (juce::uint32) heartbeatMs / 2
+                    && unsentBytes (browser.fd) <= slowSocketBytes)
+                    owner.send (browser, state, version, now);
+
+            return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    g_source_attach (heartbeat, context);
 }

@@ -15,7 +15,8 @@
     that stays slow for slowForMs (a phone that left the stage without closing) is closed, so
     that its socket's memory is given back.
 
-    publish is called on the message thread; everything else on the server's thread, whose
+    Without a change, each browser is sent the latest state again every heartbeatMs, so that a
+    phone notices a laptop that left the network. publish is called on the message thread; everything else on the server's thread, whose
     GLib main context is attached while the server runs.
 */
 class StageShareBrowsers
@@ -47,6 +48,11 @@ public:
     static constexpr int retryMs = 250;
     static constexpr int slowForMs = 15000;
 
+    /** While nothing changes, each browser is sent the latest state again this often: a phone
+        that hears nothing for longer knows it lost the laptop (its socket may look open for
+        minutes after the laptop left the network). */
+    static constexpr int heartbeatMs = 5000;
+
 private:
     struct Browser
     {
@@ -54,12 +60,15 @@ private:
         int fd = -1;
         juce::uint64 sentVersion = 0;
         juce::uint32 slowSinceMs = 0; // 0 while it keeps up
+        juce::uint32 sentAtMs = 0;
     };
 
     static void closed (SoupWebsocketConnection* connection, gpointer self);
     static int unsentBytes (int fd);
     void forget (SoupWebsocketConnection* connection, bool close);
     void retryLater();
+    void beatWhileSomeoneListens();
+    void send (Browser& browser, const std::string& state, juce::uint64 version, juce::uint32 now);
 
     juce::CriticalSection lock; // latestState, stateVersion
     std::string latestState;
@@ -71,6 +80,7 @@ private:
     // The server's thread only.
     std::vector<Browser> browsers;
     GSource* retry = nullptr;
+    GSource* heartbeat = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (StageShareBrowsers)
 };

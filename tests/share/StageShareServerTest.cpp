@@ -289,7 +289,7 @@ TEST (StageShareServer, EachRequestIsAnsweredByTheRulesOnTheWire)
     EXPECT_TRUE (exchange (get (under)).contains ("<p>stage</p>"));
 }
 
-TEST (StageShareServer, TheWebSocketPushesTheLatestStateAndWhatABrowserSaysChangesNothing)
+TEST (StageShareServer, TheWebSocketPushesTheLatestStateAgainWhileNothingChangesAndWhatABrowserSaysChangesNothing)
 {
     auto server = startServer();
     server->publish (R"({"song":"2 - Song 2"})");
@@ -302,6 +302,9 @@ TEST (StageShareServer, TheWebSocketPushesTheLatestStateAndWhatABrowserSaysChang
     phone.say (R"({"cmd":"play"})");
     server->publish (R"({"song":"3 - Song 3"})");
     EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 2s));
+
+    // Nothing changes: the same state again within the heartbeat, a sign the laptop is there.
+    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 6s)) << "said again without a change";
 
     // A new link closes the browsers that opened the old one.
     server->setCode ("zzzzzzzzzzzz");

@@ -28,6 +28,12 @@ export const goneBanner = "This link no longer works: scan the new code";
 export const retryDelaysMs = [1000, 2000, 4000, 5000];
 /** Waits between attempts once the page itself answers 404 (the operator made a new link). */
 export const goneRetryMs = 30_000;
+/**
+ * The program says the latest state again every 5 s while nothing changes; an open socket that
+ * says nothing for this long has lost the laptop (out of the Wi-Fi, asleep, a new address) even
+ * though the browser still thinks it open.
+ */
+export const silentSocketMs = 12_000;
 
 const textFields = ["song", "timeLeft", "next", "place", "motion", "banner"] as const;
 const urgencies: readonly string[] = ["normal", "warning", "danger"] satisfies Urgency[];
@@ -134,7 +140,8 @@ export async function headPageState(pageUrl: string): Promise<PageState> {
 /**
  * Keeps the page on the program's WebSocket: shows each state as it comes; when the socket
  * closes or fails, dims the last state under "Lost the connection" and tries again after 1 s,
- * backing off to 5 s; while the page's address answers 404, says the link no longer works and
+ * backing off to 5 s (also when an open socket has said nothing for silentSocketMs); while the
+ * page's address answers 404, says the link no longer works and
  * tries only every 30 s. An attempt that opens resets the back-off; its first state undims.
  */
 export class StageFeed {
@@ -145,6 +152,7 @@ export class StageFeed {
   private checking = false;
   private stopped = false;
   private retry: ReturnType<typeof setTimeout> | undefined;
+  private watchdog: ReturnType<typeof setTimeout> | undefined;
   private last: StageMessage = { ...blankMessage };
   private readonly openSocket: (url: string) => FeedSocket;
   private readonly checkPage: () => Promise<PageState>;
@@ -182,9 +190,12 @@ export class StageFeed {
       this.connected = true;
       this.failures = 0;
       this.gone = false;
+      this.heard(socket);
     };
     socket.onmessage = (event) => {
-      if (this.socket !== socket || typeof event.data !== "string") return;
+      if (this.socket !== socket) return;
+      this.heard(socket);
+      if (typeof event.data !== "string") return;
       const message = parseStageMessage(event.data);
       if (!message) return;
       this.last = message;
@@ -197,8 +208,19 @@ export class StageFeed {
     };
   }
 
+  /** The socket spoke: it counts as silent only after silentSocketMs more. */
+  private heard(socket: FeedSocket): void {
+    clearTimeout(this.watchdog);
+    this.watchdog = setTimeout(() => {
+      if (this.socket !== socket) return;
+      this.drop();
+      this.failed();
+    }, silentSocketMs);
+  }
+
   /** Forgets the socket (closing it, should it still be open) without hearing from it again. */
   private drop(): void {
+    clearTimeout(this.watchdog);
     const socket = this.socket;
     this.socket = null;
     this.connected = false;

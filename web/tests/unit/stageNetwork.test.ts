@@ -7,6 +7,7 @@ import {
   blankMessage,
   goneBanner,
   goneRetryMs,
+  silentSocketMs,
   lostBanner,
   maxMessageLength,
   maxTextLength,
@@ -196,6 +197,22 @@ describe("StageFeed", () => {
     for (const delay of [1000, 2000, 4000, 5000, 5000]) await expectRetryAfter(delay);
     expect(latest()).toEqual({ ...full, dimmed: true, banner: lostBanner });
     expect(FakeSocket.made.slice(0, -1).every((socket) => socket.closed)).toBe(true);
+  });
+
+  it("counts an open socket that says nothing for 12 s as lost, and each state as a sign of life", async () => {
+    start();
+    latestSocket().open();
+    latestSocket().receive(json(full));
+    await vi.advanceTimersByTimeAsync(silentSocketMs - 1000);
+    latestSocket().receive(json(full)); // the program's repetition of an unchanged state
+    await vi.advanceTimersByTimeAsync(silentSocketMs - 1);
+    expect(FakeSocket.made).toHaveLength(1);
+    expect(latest()).toEqual(full);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(latestSocket().closed).toBe(true);
+    expect(latest()).toEqual({ ...full, dimmed: true, banner: lostBanner });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(FakeSocket.made).toHaveLength(2);
   });
 
   it("starts the back-off again once an attempt opens, and undims with its first state", async () => {
