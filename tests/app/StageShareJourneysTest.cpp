@@ -103,6 +103,10 @@ TEST_F (StageShareJourneys, APhoneOpensTheQrCodesAddressAndFollowsTheHostWithinA
 {
     connectByTyping (hostAddress);
 
+    // Off until the operator turns it on: nothing listens.
+    juce::StreamingSocket probe;
+    EXPECT_FALSE (probe.connect ("127.0.0.1", 9280, 1000)) << "nothing listens with sharing off";
+
     // The operator shares the stage view: the overlay shows the address and its QR code.
     ASSERT_TRUE (clickAt (controlsButton.getCentre()));
     ASSERT_TRUE (eventually ([&] { return nothingOver (controlsLayout.card); }, 3s));
