@@ -1,8 +1,9 @@
 // The program's own figures, printed (never pass/fail), each beside a reference measured in the
 // same run: the command path, a host update reaching the screen, the page's refresh cost in the
-// real web view, the idle cost, start-up and discovery. One measurement per run:
+// real web view, the idle cost, start-up, discovery and the stage view shared with phones. One
+// measurement per run:
 //
-//   quentaro-bench-program command|screen|refresh|idle|operator-idle|pedal-flood|startup|discovery
+//   quentaro-bench-program command|screen|refresh|idle|operator-idle|pedal-flood|stage-share|startup|discovery
 //
 // Run by scripts/run-bench.sh inside a private network namespace with its own X display (the
 // discovery inside scripts/with-avahi.sh), since it binds the real ports and opens windows.
@@ -14,6 +15,7 @@
 #include "bench/PedalFloodBench.h"
 #include "bench/RefreshBench.h"
 #include "bench/ScreenUpdateBench.h"
+#include "bench/StageShareBench.h"
 #include "bench/StartupBench.h"
 
 #include <juce_events/juce_events.h>
@@ -67,6 +69,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (mode == "stage-share")
+    {
+        StageShareBench::run (QUENTARO_PROGRAM_PATH, QUENTARO_HOST_SIM_PATH);
+        return 0;
+    }
+
     juce::ScopedJuceInitialiser_GUI messageLoop;
 
     if (mode == "--bare-web-view")
@@ -84,9 +92,9 @@ int main (int argc, char* argv[])
         DiscoveryBench::run (QUENTARO_HOST_SIM_PATH);
     else
     {
-        std::cerr
-            << "usage: quentaro-bench-program command|screen|refresh|idle|operator-idle|pedal-flood|startup|discovery"
-            << std::endl;
+        std::cerr << "usage: quentaro-bench-program "
+                     "command|screen|refresh|idle|operator-idle|pedal-flood|stage-share|startup|discovery"
+                  << std::endl;
         return 2;
     }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the remote's hostile-input paths: builds the libFuzzer harnesses of tests/fuzz with
+# Fuzzes the remote's hostile-input paths (the host's datagrams, the files it keeps, the stage
+# view's server with the phones' requests): builds the libFuzzer harnesses of tests/fuzz with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their own, writes
 # their seed corpora there, runs each harness for a bounded time inside a private network
 # namespace (only loopback, like the tests) and prints per harness the executions, the coverage
@@ -11,7 +12,9 @@
 #   QUENTARO_FUZZ_PARSE_RUNS=N           fuzz_parse runs until N executions (default 10000000),
 #   QUENTARO_FUZZ_PARSE_SECONDS=N        or for at most N seconds (default 2700; some 5,000 to
 #                                        9,000 executions a second here, under the sanitizers)
-#   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all four)
+#   QUENTARO_FUZZ_TARGETS="fuzz_formats" the harnesses to run (default all five; fuzz_stage_request
+#                                        sends each input to the stage view's server on loopback
+#                                        port 39290 of the private namespace)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +22,7 @@ build=${1:-"$root/build-fuzz"}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 seconds=${QUENTARO_FUZZ_SECONDS:-180}
-read -r -a targets <<<"${QUENTARO_FUZZ_TARGETS:-fuzz_parse fuzz_receive fuzz_recent_hosts fuzz_formats}"
+read -r -a targets <<<"${QUENTARO_FUZZ_TARGETS:-fuzz_parse fuzz_receive fuzz_recent_hosts fuzz_formats fuzz_stage_request}"
 
 if [ "${QUENTARO_FUZZ_NETNS:-}" != 1 ]; then
     # The sanitizers in every object, JUCE's included, so that a fault inside the framework
@@ -79,7 +82,8 @@ symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true
 
 # The largest input each harness takes: a datagram fills at most the receiver's buffer; a
 # recent-hosts file of a few lines is a hundred bytes or so, and one over the 4096-byte line
-# limit shows its skip; a host text is short.
+# limit shows its skip; a host text is short; a request may pass the server's 8 KB bound on its
+# header, and carry a body or WebSocket frames after it.
 max_len()
 {
     case "$1" in
@@ -87,7 +91,7 @@ max_len()
         # Deep rather than long: every record form fits in a kilobyte, and the format check
         # weighs each count against the bytes that remain, whatever their number.
         fuzz_parse) echo 1024 ;;
-        fuzz_recent_hosts) echo 16384 ;;
+        fuzz_recent_hosts | fuzz_stage_request) echo 16384 ;;
         *) echo 4096 ;;
     esac
 }
@@ -113,9 +117,17 @@ for target in "${targets[@]}"; do
         limits=(-runs="${QUENTARO_FUZZ_PARSE_RUNS:-10000000}" -max_total_time="${QUENTARO_FUZZ_PARSE_SECONDS:-2700}")
     fi
 
+    # The stage view's server allocates through GLib, which keeps no frame pointers: only the
+    # slow unwinder sees past g_malloc, so that a leak is known (and suppressed, lsan.supp) by
+    # the code that made it. It halves that harness's executions a second.
+    asan=$ASAN_OPTIONS
+    if [ "$target" = fuzz_stage_request ]; then
+        asan+=":fast_unwind_on_malloc=0:malloc_context_size=8"
+    fi
+
     echo "== $target: ${limits[*]}" >&2
     status=0
-    nice -n 10 "$build/tests/fuzz/$target" "${limits[@]}" -timeout=1 -rss_limit_mb=512 \
+    ASAN_OPTIONS="$asan" nice -n 10 "$build/tests/fuzz/$target" "${limits[@]}" -timeout=1 -rss_limit_mb=512 \
         -detect_leaks=1 -max_len="$(max_len "$target")" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1 || status=$?
 

@@ -10,8 +10,8 @@
 # QUENTARO_BENCH_UPDATES, QUENTARO_BENCH_REFRESH_SECONDS, QUENTARO_BENCH_IDLE_SECONDS (60),
 # QUENTARO_BENCH_STATE_SECONDS (20, each state of the running program),
 # QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium);
-# QUENTARO_BENCH_ONLY="operator-idle network-change lossy-network ..." runs only the named
-# measurements.
+# QUENTARO_BENCH_ONLY="operator-idle stage-share network-change lossy-network ..." runs only the
+# named measurements.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -43,7 +43,7 @@ if [ -z "$only" ]; then
     QUENTARO_SITE_DIR="$build/site" npm --prefix "$root/web" run --silent bench
 fi
 
-for measure in ${only:-command screen refresh idle operator-idle pedal-flood startup}; do
+for measure in ${only:-command screen refresh idle operator-idle pedal-flood stage-share startup}; do
     [ "$measure" = network-change ] || [ "$measure" = lossy-network ] && continue
     echo
     "$program_bench" "$measure"

@@ -1,7 +1,10 @@
 #include "share/StageShareBrowsers.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 StageShareBrowsers::~StageShareBrowsers()
 {
@@ -23,8 +26,9 @@ void StageShareBrowsers::publish (const juce::String& stateJson)
     }
 
     // One hand-over at most: a state published while the last is still on its way to the
-    // server's thread goes with it. That thread wakes once per state, however many browsers.
-    if (context != nullptr && ! flushScheduled.exchange (true))
+    // server's thread goes with it. That thread wakes once per state, however many browsers,
+    // and not at all without one (a browser that opens is sent the latest state then).
+    if (context != nullptr && browserCount.load() > 0 && ! flushScheduled.exchange (true))
         g_main_context_invoke (
             context,
             [] (gpointer self) -> gboolean
@@ -36,12 +40,29 @@ void StageShareBrowsers::publish (const juce::String& stateJson)
             this);
 }
 
-void StageShareBrowsers::add (SoupWebsocketConnection* connection, int fd)
+void StageShareBrowsers::add (SoupWebsocketConnection* connection, GSocket* socket)
 {
+    const auto fd = socket != nullptr ? g_socket_get_fd (socket) : -1;
+
     // The browser only listens: what it sends is dropped unread, and a large message ends its
     // connection.
     soup_websocket_connection_set_max_incoming_payload_size (connection, 1024);
-    soup_websocket_connection_set_keepalive_interval (connection, 10);
+
+    // A browser says nothing, so the idle time-out of requests no longer applies, and no pings
+    // are sent (a timer each, fifty wake-ups for fifty phones). A phone that vanished is found
+    // by the kernel instead: the heartbeat's state stays unacknowledged, and after
+    // vanishedAfterMs its connection fails and closes.
+    soup_websocket_connection_set_keepalive_interval (connection, 0);
+
+    if (socket != nullptr)
+        g_socket_set_timeout (socket, 0);
+
+    if (fd >= 0)
+    {
+        const unsigned int vanished = vanishedAfterMs;
+        setsockopt (fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &vanished, sizeof (vanished));
+    }
+
     g_signal_connect (connection, "closed", G_CALLBACK (closed), this);
 
     browsers.push_back ({ static_cast<SoupWebsocketConnection*> (g_object_ref (connection)), fd, 0, 0, 0 });

@@ -33,7 +33,7 @@ public:
     void publish (const juce::String& stateJson);
 
     /** A browser that opened the WebSocket: it is sent the latest state at once. */
-    void add (SoupWebsocketConnection* connection, int fd);
+    void add (SoupWebsocketConnection* connection, GSocket* socket);
 
     /** Closes every browser (a new link, or the server stopping). */
     void closeAll();
@@ -52,6 +52,9 @@ public:
         that hears nothing for longer knows it lost the laptop (its socket may look open for
         minutes after the laptop left the network). */
     static constexpr int heartbeatMs = 5000;
+
+    /** How long sent bytes may stay unacknowledged before the kernel gives the connection up. */
+    static constexpr int vanishedAfterMs = 20000;
 
 private:
     struct Browser

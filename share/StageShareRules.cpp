@@ -44,8 +44,26 @@ StageShareRules::Answer StageShareRules::judge (const Request& request, const ju
     return { 200, file, false };
 }
 
+std::optional<juce::String> StageShareRules::asciiText (const char* bytes)
+{
+    if (bytes == nullptr)
+        return std::nullopt;
+
+    for (size_t i = 0; bytes[i] != 0; ++i)
+        if (i >= (size_t) maxHeaderBytes || bytes[i] < 0x20 || bytes[i] > 0x7e)
+            return std::nullopt;
+
+    return juce::String (bytes);
+}
+
 bool StageShareRules::isOwnHost (const juce::String& hostHeader, const juce::StringArray& ownHosts, int port)
 {
+    // Printable ASCII only: trimming and lower-casing then touch nothing but spaces and letters
+    // (no Unicode space or sign that lower-cases to a letter of a name).
+    for (auto c : hostHeader)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+
     auto name = hostHeader.trim().toLowerCase();
     juce::String portText;
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /**
     What the stage view's server answers to each request: read-only by construction, so it
     answers only GET (and HEAD) of the stage page's own files under the link's code and the
@@ -15,7 +17,7 @@ struct StageShareRules
     struct Request
     {
         juce::String method;         // as sent: "GET", "POST", ...
-        juce::String path;           // as sent, still percent-encoded, without the query
+        juce::String path;           // as the server decoded it, without the query
         juce::String host;           // the Host header, empty without one
         juce::int64 headerBytes = 0; // the request line and headers
         bool hasBody = false;        // a Content-Length above 0 or a chunked body
@@ -35,8 +37,14 @@ struct StageShareRules
         const juce::StringArray& siteFiles);
 
     /** Whether a Host header names this machine at the server's port: one of its addresses or
-        names, with no port or this one; IPv6 addresses in brackets. */
+        names, with no port or this one; IPv6 addresses in brackets. Anything but printable
+        ASCII is no name of this machine. */
     static bool isOwnHost (const juce::String& hostHeader, const juce::StringArray& ownHosts, int port);
+
+    /** A request's method, path or Host header as text, when it is printable ASCII (all a
+        request of the stage page's own carries) of at most maxHeaderBytes; nothing otherwise, so
+        that no crafted byte reaches a text conversion or the rules. */
+    static std::optional<juce::String> asciiText (const char* bytes);
 
     /** The path below the code that opens the WebSocket. */
     static constexpr const char* webSocketPath = "ws";

@@ -119,6 +119,7 @@ private:
     {
         server = soup_server_new ("server-header", "", nullptr);
         soup_server_add_handler (server, nullptr, handleRequest, this, nullptr);
+        g_signal_connect (server, "request-started", G_CALLBACK (requestStarted), this);
         soup_server_add_websocket_handler (server, nullptr, nullptr, nullptr, handleWebSocket, this, nullptr);
 
         // Connections are accepted here, so that their number and idle time are bounded.
@@ -166,6 +167,15 @@ private:
         // What the closing still has to say goes before the loop ends.
         while (g_main_context_iteration (context, FALSE))
         {}
+
+        // A connection something still holds no longer reports to this server.
+        for (auto& entry : std::exchange (idle, {}))
+        {
+            stopTimer (entry);
+            g_object_weak_unref (G_OBJECT (entry.connection), connectionGone, this);
+        }
+
+        connections = 0;
     }
 
     static gboolean acceptConnection (GSocketService*, GSocketConnection* connection, GObject*, gpointer self)
@@ -178,18 +188,15 @@ private:
             return TRUE;
         }
 
-        // A connection that says nothing for idleSeconds is closed (an open WebSocket answers
-        // the server's pings, so it stays).
         auto* socket = g_socket_connection_get_socket (connection);
-        g_socket_set_timeout (socket, (guint) idleSeconds);
-
-        ++impl.connections;
-        g_object_weak_ref (
-            G_OBJECT (connection), [] (gpointer data, GObject*) { --static_cast<Impl*> (data)->connections; }, self);
-
         GError* error = nullptr;
         auto* local = g_socket_get_local_address (socket, nullptr);
         auto* remote = g_socket_get_remote_address (socket, nullptr);
+
+        ++impl.connections;
+        impl.idle.push_back ({ connection, socket, addressText (remote), nullptr });
+        impl.armIdleTimer (&impl.idle.back());
+        g_object_weak_ref (G_OBJECT (connection), connectionGone, self);
 
         if (! soup_server_accept_iostream (impl.server, G_IO_STREAM (connection), local, remote, &error))
             g_clear_error (&error);
@@ -197,6 +204,97 @@ private:
         g_clear_object (&local);
         g_clear_object (&remote);
         return TRUE;
+    }
+
+    //==============================================================================
+    /** A connection's idle time: it is closed idleSeconds after it was accepted or its last
+        request began, unless it became a WebSocket (a browser on it only listens; the
+        browsers' side finds the phones that vanished). One timer each, second-aligned, so that
+        GLib wakes the thread once for all that fall due together. */
+    struct Idle
+    {
+        GSocketConnection* connection;
+        GSocket* socket;
+        juce::String remote; // how a request names its connection (the server holds no socket of it)
+        GSource* timer;
+    };
+
+    static juce::String addressText (GSocketAddress* address)
+    {
+        if (! G_IS_INET_SOCKET_ADDRESS (address))
+            return {};
+
+        auto* inet = G_INET_SOCKET_ADDRESS (address);
+        auto* text = g_inet_address_to_string (g_inet_socket_address_get_address (inet));
+        const auto result = juce::String (text) + ":" + juce::String (g_inet_socket_address_get_port (inet));
+        g_free (text);
+        return result;
+    }
+
+    Idle* idleOf (SoupServerMessage* message)
+    {
+        const auto remote = addressText (soup_server_message_get_remote_address (message));
+
+        for (auto& entry : idle)
+            if (remote.isNotEmpty() && entry.remote == remote)
+                return &entry;
+
+        return nullptr;
+    }
+
+    static void stopTimer (Idle& entry)
+    {
+        if (entry.timer != nullptr)
+        {
+            g_source_destroy (entry.timer);
+            g_source_unref (entry.timer);
+            entry.timer = nullptr;
+        }
+    }
+
+    void armIdleTimer (Idle* entry)
+    {
+        if (entry == nullptr)
+            return;
+
+        stopTimer (*entry);
+        entry->timer = g_timeout_source_new_seconds ((guint) idleSeconds);
+        g_source_set_callback (
+            entry->timer,
+            [] (gpointer data) -> gboolean
+            {
+                // Shut down rather than closed under the server: it reads the end and lets go.
+                g_socket_shutdown (static_cast<GSocket*> (data), TRUE, TRUE, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            entry->socket, nullptr);
+        g_source_attach (entry->timer, context);
+    }
+
+    void forgetIdleTimer (GObject* connection)
+    {
+        for (auto it = idle.begin(); it != idle.end(); ++it)
+        {
+            if ((GObject*) it->connection == connection)
+            {
+                stopTimer (*it);
+                idle.erase (it);
+                return;
+            }
+        }
+    }
+
+    static void connectionGone (gpointer self, GObject* gone)
+    {
+        auto& impl = *static_cast<Impl*> (self);
+        --impl.connections;
+        impl.forgetIdleTimer (gone);
+    }
+
+    static void requestStarted (SoupServer*, SoupServerMessage* message, gpointer self)
+    {
+        auto& impl = *static_cast<Impl*> (self);
+        impl.armIdleTimer (impl.idleOf (message));
     }
 
     static void handleRequest (SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self)
@@ -207,12 +305,22 @@ private:
     void answer (SoupServerMessage* message)
     {
         auto* headers = soup_server_message_get_request_headers (message);
-        StageShareRules::Request request;
-        request.method = juce::String::fromUTF8 (soup_server_message_get_method (message));
-        request.path = juce::String::fromUTF8 (g_uri_get_path (soup_server_message_get_uri (message)));
+        const auto* hostBytes = soup_message_headers_get_one (headers, "Host");
+        const auto method = StageShareRules::asciiText (soup_server_message_get_method (message));
+        const auto path = StageShareRules::asciiText (g_uri_get_path (soup_server_message_get_uri (message)));
+        const auto host = hostBytes != nullptr ? StageShareRules::asciiText (hostBytes) : juce::String();
 
-        if (const auto* host = soup_message_headers_get_one (headers, "Host"))
-            request.host = juce::String::fromUTF8 (host);
+        // Bytes no request of the stage page carries go no further.
+        if (! method || ! path || ! host)
+        {
+            soup_server_message_set_status (message, 400, nullptr);
+            return;
+        }
+
+        StageShareRules::Request request;
+        request.method = *method;
+        request.path = *path;
+        request.host = *host;
 
         juce::int64 headerBytes = request.method.getNumBytesAsUTF8() + request.path.getNumBytesAsUTF8() + 12;
         soup_message_headers_foreach (
@@ -270,8 +378,13 @@ private:
     static void handleWebSocket (SoupServer*, SoupServerMessage* message, const char*,
         SoupWebsocketConnection* connection, gpointer self)
     {
-        auto* socket = soup_server_message_get_socket (message);
-        static_cast<Impl*> (self)->browsers.add (connection, socket != nullptr ? g_socket_get_fd (socket) : -1);
+        auto& impl = *static_cast<Impl*> (self);
+        auto* entry = impl.idleOf (message);
+
+        if (entry != nullptr)
+            stopTimer (*entry);
+
+        impl.browsers.add (connection, entry != nullptr ? entry->socket : nullptr);
     }
 
     const juce::StringArray siteFiles;
@@ -291,6 +404,7 @@ private:
     // The server's thread only.
     SoupServer* server = nullptr;
     GSocketService* service = nullptr;
+    std::vector<Idle> idle;
 };
 
 //==============================================================================

@@ -25,3 +25,15 @@ void quentaroFuzzRecentHosts (const uint8_t* data, size_t size);
 
 /** The bytes as one text value from a host, through each small parser of host text. */
 void quentaroFuzzFormats (const uint8_t* data, size_t size);
+
+/** The bytes as one request to the stage view's server: first its fields, cut from the bytes
+    as an HTTP request, as text through the rules alone; then the bytes themselves on a
+    connection of their own to the real server (libsoup's, started once per process on loopback
+    port 39290), whose answer must not open the page or the WebSocket to a request line without
+    the code. The server is started only where the network has nothing but loopback. */
+void quentaroFuzzStageRequest (const uint8_t* data, size_t size);
+
+/** Whether the server of quentaroFuzzStageRequest still answers a browser's GET of the page
+    with the page: called every 64 inputs, and by the replay after its inputs. True where the
+    server is not started. */
+bool quentaroFuzzStageServerServesThePage();

@@ -15,6 +15,7 @@ struct Harness
     const char* name;
     Entry entry;
     std::vector<SeedCorpus::Seed> seeds;
+    bool (*stillWorking)() = nullptr; // what must still hold once all its inputs have run
 };
 
 std::vector<Harness> harnesses()
@@ -22,7 +23,17 @@ std::vector<Harness> harnesses()
     return { { "fuzz_receive", quentaroFuzzReceive, SeedCorpus::receiveSeeds() },
         { "fuzz_parse", quentaroFuzzParse, SeedCorpus::parseSeeds() },
         { "fuzz_recent_hosts", quentaroFuzzRecentHosts, SeedCorpus::recentHostsSeeds() },
-        { "fuzz_formats", quentaroFuzzFormats, SeedCorpus::formatSeeds() } };
+        { "fuzz_formats", quentaroFuzzFormats, SeedCorpus::formatSeeds() },
+        { "fuzz_stage_request", quentaroFuzzStageRequest, SeedCorpus::stageRequestSeeds(),
+            quentaroFuzzStageServerServesThePage } };
+}
+
+void expectStillWorking (const Harness& harness)
+{
+    if (harness.stillWorking != nullptr)
+    {
+        EXPECT_TRUE (harness.stillWorking()) << harness.name << " after its inputs";
+    }
 }
 
 void run (const Harness& harness, const juce::String& name, const juce::MemoryBlock& bytes)
@@ -60,6 +71,8 @@ TEST_F (FuzzReplay, KeptRegressionInputsRunCleanly)
             run (harness, file.getFileName(), bytes);
             ++replayed;
         }
+
+        expectStillWorking (harness);
     }
 
     EXPECT_GT (replayed, 0);
@@ -75,5 +88,7 @@ TEST_F (FuzzReplay, EverySeedRunsCleanly)
 
         for (auto& seed : harness.seeds)
             run (harness, seed.name, seed.bytes);
+
+        expectStillWorking (harness);
     }
 }

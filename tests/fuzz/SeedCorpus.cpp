@@ -136,6 +136,48 @@ std::vector<SeedCorpus::Seed> SeedCorpus::formatSeeds()
     };
 }
 
+std::vector<SeedCorpus::Seed> SeedCorpus::stageRequestSeeds()
+{
+    const juce::String under = "/s/r8dq4hzt6nwb/";
+    const auto request =
+        [] (const juce::String& line, const juce::String& headers = {}, const juce::String& host = "127.0.0.1:39290")
+    { return line + "\r\nHost: " + host + "\r\n" + headers + "\r\n"; };
+    const auto get = [&] (const juce::String& path) { return request ("GET " + path + " HTTP/1.1"); };
+    const juce::String upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+
+    // A browser's text frame after the upgrade: masked, as the server requires ("hello").
+    const auto handshake = request ("GET " + under + "ws HTTP/1.1", upgrade);
+    juce::MemoryBlock withFrame (handshake.toRawUTF8(), handshake.getNumBytesAsUTF8());
+    const unsigned char frame[] = { 0x81, 0x85, 1, 2, 3, 4, 'h' ^ 1, 'e' ^ 2, 'l' ^ 3, 'l' ^ 4, 'o' ^ 1 };
+    withFrame.append (frame, sizeof (frame));
+
+    return {
+        text ("page", get (under)),
+        text ("page-head", request ("HEAD " + under + " HTTP/1.1", {}, "Mikes-MacBook.local.:39290")),
+        text ("script", get (under + "assets/stage-1.js")),
+        text ("page-by-file-name", request ("GET " + under + "stage.html?x=1 HTTP/1.0", "Connection: close\r\n")),
+        text ("websocket-upgrade", handshake),
+        { "websocket-upgrade-and-masked-frame", withFrame },
+        text ("websocket-path-without-upgrade", get (under + "ws")),
+        text ("no-code", get ("/")),
+        text ("no-code-page-file", get ("/stage.html")),
+        text ("wrong-code", get ("/s/r8dq4hzt6nwc/")),
+        text ("post-with-body",
+            request ("POST " + under + " HTTP/1.1", "Content-Length: 5\r\nContent-Type: text/plain\r\n") + "hello"),
+        text ("chunked-body",
+            request ("GET " + under + " HTTP/1.1", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"),
+        text ("oversized-header",
+            request ("GET " + under + " HTTP/1.1", "X-Padding: " + juce::String::repeatedString ("a", 9000) + "\r\n")),
+        text ("foreign-host", request ("GET " + under + " HTTP/1.1", {}, "evil.example:39290")),
+        text ("dot-dot-out-of-the-site", get (under + "../../../etc/passwd")),
+        text ("dot-dot-back-to-the-page", get ("/s/x/../r8dq4hzt6nwb/assets/../stage.html")),
+        text ("percent-encoded-dot-dot", get (under + "%2e%2e/%2e%2e/etc/passwd")),
+        text ("percent-encoded-code", get ("/s/%72%38dq4hzt6nwb/assets%2fstage-1.js")),
+        text ("absolute-form-two-requests", get ("http://127.0.0.1:39290" + under) + get (under + "assets/stage-1.js")),
+    };
+}
+
 std::vector<SeedCorpus::Seed> SeedCorpus::parseSeeds()
 {
     auto seeds = receiveSeeds();
@@ -152,8 +194,8 @@ std::vector<SeedCorpus::Seed> SeedCorpus::parseSeeds()
 bool SeedCorpus::writeAll (const juce::File& folder)
 {
     const std::pair<const char*, std::vector<Seed>> targets[] = { { "fuzz_receive", receiveSeeds() },
-        { "fuzz_parse", parseSeeds() }, { "fuzz_recent_hosts", recentHostsSeeds() },
-        { "fuzz_formats", formatSeeds() } };
+        { "fuzz_parse", parseSeeds() }, { "fuzz_recent_hosts", recentHostsSeeds() }, { "fuzz_formats", formatSeeds() },
+        { "fuzz_stage_request", stageRequestSeeds() } };
 
     for (auto& [target, seeds] : targets)
     {

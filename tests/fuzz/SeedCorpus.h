@@ -32,7 +32,14 @@ struct SeedCorpus
         address patterns. */
     static std::vector<Seed> formatSeeds();
 
+    /** Requests to the stage view's server (for the code "r8dq4hzt6nwb" on port 39290): the
+        page, its script, the WebSocket's upgrade (and a browser's masked frame after it), and
+        the ones it refuses: no code or a wrong one, a body, an oversized header, a foreign
+        Host, ways out of the site, percent-encoded paths. */
+    static std::vector<Seed> stageRequestSeeds();
+
     /** Writes each harness's seeds as files into folder/<harness> (fuzz_receive, fuzz_parse,
-        fuzz_recent_hosts, fuzz_formats); returns false when a file cannot be written. */
+        fuzz_recent_hosts, fuzz_formats, fuzz_stage_request); returns false when a file cannot
+        be written. */
     static bool writeAll (const juce::File& folder);
 };

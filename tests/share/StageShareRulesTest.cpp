@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
 const juce::String code = "k7m2p9x4w3ab";
-const juce::StringArray ownHosts { "192.168.1.20", "10.0.0.5", "fe80::1", "stage-laptop", "stage-laptop.local" };
+const juce::StringArray ownHosts { "192.168.1.20", "10.0.0.5", "fe80::1", "stage-laptop", "stage-laptop.local",
+    "kiosk" };
 const juce::StringArray siteFiles { "stage.html", "assets/stage-4f2a.js", "assets/stage-9c1d.css" };
 constexpr int port = 9280;
 
@@ -78,6 +80,13 @@ TEST (StageShareRules, OnlyThePagesFilesAndItsWebSocketAreAnswered)
         { "no Host", under, [] (auto& r) { r.host = ""; }, 403, "" },
         { "this address at another port", under, [] (auto& r) { r.host = "192.168.1.20:80"; }, 403, "" },
         { "a port that is not a number", under, [] (auto& r) { r.host = "192.168.1.20:92x0"; }, 403, "" },
+        // Names that only a lax comparison would take for this machine's.
+        { "a vertical tab before the address", under, [] (auto& r) { r.host = "\v192.168.1.20"; }, 403, "" },
+        { "a Kelvin sign for the k of a name", under,
+            [] (auto& r) { r.host = juce::String ("kiosk").replace ("k", juce::String::charToString (0x212a)); }, 403,
+            "" },
+        { "an em space before the address", under,
+            [] (auto& r) { r.host = juce::String::charToString (0x2003) + "192.168.1.20"; }, 403, "" },
         { "a WebSocket from a foreign Host", under + "ws",
             [] (auto& r)
             {
@@ -97,4 +106,42 @@ TEST (StageShareRules, OnlyThePagesFilesAndItsWebSocketAreAnswered)
         EXPECT_EQ (answer.file, juce::String (c.file));
         EXPECT_EQ (answer.webSocket, c.status == 101);
     }
+}
+
+// What the server takes from a request's bytes as text: printable ASCII only, so that no crafted
+// byte (a lone UTF-8 continuation byte, a control character) reaches a text conversion.
+TEST (StageShareRules, OnlyPrintableAsciiIsTakenAsText)
+{
+    const struct
+    {
+        const char* bytes;
+        bool taken;
+    } cases[] = {
+        { "GET", true },
+        { "/s/k7m2p9x4w3ab/assets/stage-4f2a.js", true },
+        { "192.168.1.20:9280", true },
+        { "", true },
+        { "\x80"
+          "AAAA",
+            false },
+        { "/s/\xc0/", false },
+        { "/s/\xe2\x80\x83x", false },
+        { "GET\r\n", false },
+        { "a\tb", false },
+        { "\x7f", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = StageShareRules::asciiText (c.bytes);
+        EXPECT_EQ (text.has_value(), c.taken) << c.bytes;
+
+        if (text)
+        {
+            EXPECT_EQ (*text, juce::String (c.bytes));
+        }
+    }
+
+    EXPECT_FALSE (StageShareRules::asciiText (nullptr));
+    EXPECT_FALSE (StageShareRules::asciiText (std::string ((size_t) StageShareRules::maxHeaderBytes + 1, 'a').c_str()));
 }

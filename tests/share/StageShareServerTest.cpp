@@ -349,6 +349,10 @@ TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemorySt
     Browser stalled (4096);
     std::vector<std::unique_ptr<Browser>> phones;
 
+    // Beside them, a connection that never says a word: closed after the idle time.
+    juce::StreamingSocket silent;
+    ASSERT_TRUE (silent.connect ("127.0.0.1", port, 2000));
+
     for (int i = 0; i < 49; ++i)
         phones.push_back (std::make_unique<Browser>());
 
@@ -399,4 +403,7 @@ TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemorySt
     EXPECT_LE (worstLag, 4);
     EXPECT_LT (rssAtEnd - rssAfterWarmUp, 4096) << "no queue grows for the stalled phone";
     EXPECT_EQ (server->webSocketCount(), 49) << "the phone that stayed stalled was closed";
+    char byte;
+    EXPECT_TRUE (silent.waitUntilReady (true, 0) == 1 && silent.read (&byte, 1, false) <= 0)
+        << "the silent connection was closed";
 }
