@@ -51,7 +51,19 @@ StageShare::StageShare (Show& showToFollow, std::function<StageFacts::Thresholds
               const auto found = files.find (name);
               return found != files.end() ? std::optional (found->second) : std::nullopt;
           })
-{}
+{
+    // Called on the server's thread: the facts are worked out here, on the message thread.
+    server.setOnStale (
+        [weak = juce::WeakReference<StageShare> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [weak]
+                {
+                    if (auto* self = weak.get())
+                        self->update();
+                });
+        });
+}
 
 StageShare::~StageShare()
 {
@@ -63,7 +75,6 @@ juce::Result StageShare::setSharing (bool on)
     if (! on)
     {
         server.stop();
-        stopTimer();
         return juce::Result::ok();
     }
 
@@ -112,20 +123,16 @@ void StageShare::update()
 
     const auto state = stateJson (show.stageFacts (thresholds()));
 
+    // A playing transport stands still when its records stop: the one change no record brings,
+    // watched by the server's thread, which the states wake anyway.
+    server.setStaleIn (show.stageChangesInMs());
+
     // One publication per change: the server's thread wakes once for it, for every browser.
     if (state != lastState)
     {
         lastState = state;
         server.publish (state);
     }
-
-    show.scheduleStageChange (*this);
-}
-
-void StageShare::timerCallback()
-{
-    stopTimer();
-    update();
 }
 
 int StageShare::portFrom (const juce::String& environmentValue)

@@ -12,11 +12,11 @@
     browsers. Off, nothing listens. The code is kept in StageViewLink.txt; "New link" replaces
     it. Message thread.
 */
-class StageShare : private juce::Timer
+class StageShare
 {
 public:
     StageShare (Show& show, std::function<StageFacts::Thresholds()> thresholds);
-    ~StageShare() override;
+    ~StageShare();
 
     /** Starts or stops serving; a start that fails (the port is taken) gives the reason and
         leaves nothing listening. */
@@ -47,14 +47,14 @@ public:
     static constexpr int defaultPort = 9280;
 
 private:
-    void timerCallback() override;
-
     Show& show;
     std::function<StageFacts::Thresholds()> thresholds;
     const int port;
     juce::String code;
     StageShareServer server;
     juce::String lastState;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (StageShare)
 
     JUCE_DECLARE_NON_COPYABLE (StageShare)
 };

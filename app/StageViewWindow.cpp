@@ -94,13 +94,7 @@ void StageViewWindow::update()
 {
     view.setFacts (show.stageFacts (settings.thresholds));
 
-    show.scheduleStageChange (*this);
-}
-
-void StageViewWindow::timerCallback()
-{
-    stopTimer();
-    update();
+    stillTimer.schedule (show.stageChangesInMs());
 }
 
 void StageViewWindow::toggleFullScreen()

@@ -2,6 +2,7 @@
 
 #include "app/StageViewSettings.h"
 #include "show/Show.h"
+#include "show/StageChangeTimer.h"
 #include "show/StageView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +15,7 @@
     Where it is and whether it fills its monitor go to the settings when it moves or closes.
     Message thread only.
 */
-class StageViewWindow : public juce::DocumentWindow,
-                        private juce::Timer
+class StageViewWindow : public juce::DocumentWindow
 {
 public:
     StageViewWindow (Show& show, StageViewSettings& settings);
@@ -41,9 +41,9 @@ public:
     static constexpr const char* title = "QUENTARO Remote - Stage View";
 
     StageView view;
+    StageChangeTimer stillTimer { [this] { update(); } };
 
 private:
-    void timerCallback() override;
     void fillMonitor();
     void keepPlace();
 

@@ -6,9 +6,17 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+namespace
+{
+// A source that fires at its ready time and at no other: GLib's timeouts cannot be moved.
+GSourceFuncs staleSourceFuncs { nullptr, nullptr,
+    [] (GSource*, GSourceFunc callback, gpointer data) -> gboolean { return callback (data); }, nullptr, nullptr,
+    nullptr };
+} // namespace
+
 StageShareBrowsers::~StageShareBrowsers()
 {
-    jassert (browsers.empty() && retry == nullptr && heartbeat == nullptr);
+    jassert (browsers.empty() && retry == nullptr && heartbeat == nullptr && staleness == nullptr);
 }
 
 void StageShareBrowsers::attach (GMainContext* newContext)
@@ -69,6 +77,7 @@ void StageShareBrowsers::add (SoupWebsocketConnection* connection, GSocket* sock
     browserCount = (int) browsers.size();
     sendLatest();
     beatWhileSomeoneListens();
+    watchStaleness();
 }
 
 void StageShareBrowsers::closeAll()
@@ -76,7 +85,7 @@ void StageShareBrowsers::closeAll()
     while (! browsers.empty())
         forget (browsers.back().connection, true);
 
-    for (auto** source : { &retry, &heartbeat })
+    for (auto** source : { &retry, &heartbeat, &staleness })
     {
         if (*source != nullptr)
         {
@@ -159,6 +168,8 @@ void StageShareBrowsers::sendLatest()
     for (auto* connection : gone)
         forget (connection, true);
 
+    watchStaleness();
+
     // A slow phone gets the state that is latest once its socket has room; the others do not
     // wait for it.
     if (someoneSlow)
@@ -234,4 +245,65 @@ void StageShareBrowsers::beatWhileSomeoneListens()
         },
         this, nullptr);
     g_source_attach (heartbeat, context);
+}
+
+void StageShareBrowsers::setStaleIn (std::optional<juce::uint32> ms)
+{
+    const juce::ScopedLock sl (lock);
+    staleAtUs = ms.has_value() ? g_get_monotonic_time() + (gint64) *ms * 1000 : -1;
+}
+
+void StageShareBrowsers::watchStaleness()
+{
+    if (context == nullptr)
+        return;
+
+    gint64 at = -1;
+
+    {
+        const juce::ScopedLock sl (lock);
+        at = staleAtUs;
+    }
+
+    if (browsers.empty() || at < 0)
+    {
+        if (staleness != nullptr)
+            g_source_set_ready_time (staleness, -1);
+
+        return;
+    }
+
+    if (at <= g_get_monotonic_time())
+    {
+        // Passed while no browser watched (or just now): worked out again before it is trusted.
+        {
+            const juce::ScopedLock sl (lock);
+            staleAtUs = -1;
+        }
+
+        if (onStale != nullptr)
+            onStale();
+
+        return;
+    }
+
+    if (staleness == nullptr)
+    {
+        staleness = g_source_new (&staleSourceFuncs, sizeof (GSource));
+        g_source_set_callback (staleness, staleSourceFired, this, nullptr);
+        g_source_attach (staleness, context);
+    }
+
+    // Moved within the wake-up the state's hand-over made: no wake-up of its own.
+    g_source_set_ready_time (staleness, at);
+}
+
+gboolean StageShareBrowsers::staleSourceFired (gpointer self)
+{
+    auto& owner = *static_cast<StageShareBrowsers*> (self);
+    g_source_set_ready_time (owner.staleness, -1);
+
+    // The moment may have moved on since it was armed (records that changed nothing to send).
+    owner.watchStaleness();
+    return G_SOURCE_CONTINUE;
 }

@@ -5,6 +5,8 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ public:
     /** Keeps the state as the latest and hands it to the server's thread (once for however many
         states arrive before that thread runs). */
     void publish (const juce::String& stateJson);
+
+    /** When the state goes stale without a change of its own (a playing transport stands still
+        once its records stop), in ms from now; nothing: never. Kept without waking the server's
+        thread: that thread, awake for the states anyway, watches the moment while browsers are
+        open and calls onStale when it passes. Message thread. */
+    void setStaleIn (std::optional<juce::uint32> ms);
+
+    /** Called on the server's thread when the moment of setStaleIn has passed (and when a browser
+        opens after it passed): the owner works the state out again. */
+    std::function<void()> onStale;
 
     /** A browser that opened the WebSocket: it is sent the latest state at once. */
     void add (SoupWebsocketConnection* connection, GSocket* socket);
@@ -70,12 +82,15 @@ private:
     static int unsentBytes (int fd);
     void forget (SoupWebsocketConnection* connection, bool close);
     void retryLater();
+    void watchStaleness();
+    static gboolean staleSourceFired (gpointer self);
     void beatWhileSomeoneListens();
     void send (Browser& browser, const std::string& state, juce::uint64 version, juce::uint32 now);
 
     juce::CriticalSection lock; // latestState, stateVersion
     std::string latestState;
     juce::uint64 stateVersion = 0;
+    gint64 staleAtUs = -1;           // g_get_monotonic_time() at which the state goes stale; -1: never
     GMainContext* context = nullptr; // set on the message thread while the server's thread is not running
     std::atomic<bool> flushScheduled { false };
     std::atomic<int> browserCount { 0 };
@@ -84,6 +99,7 @@ private:
     std::vector<Browser> browsers;
     GSource* retry = nullptr;
     GSource* heartbeat = nullptr;
+    GSource* staleness = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (StageShareBrowsers)
 };

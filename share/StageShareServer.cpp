@@ -94,6 +94,8 @@ public:
 
     void publish (const juce::String& stateJson) { browsers.publish (stateJson); }
 
+    StageShareBrowsers browsers;
+
     int webSocketCount() const noexcept { return browsers.count(); }
 
     std::atomic<int> connections { 0 };
@@ -399,7 +401,6 @@ private:
     GMainLoop* loop = nullptr;
     std::thread thread;
     std::atomic<bool> listening { false };
-    StageShareBrowsers browsers;
 
     // The server's thread only.
     SoupServer* server = nullptr;
@@ -437,6 +438,16 @@ void StageShareServer::setCode (const juce::String& code)
 void StageShareServer::publish (const juce::String& stateJson)
 {
     impl->publish (stateJson);
+}
+
+void StageShareServer::setStaleIn (std::optional<juce::uint32> ms)
+{
+    impl->browsers.setStaleIn (ms);
+}
+
+void StageShareServer::setOnStale (std::function<void()> onStale)
+{
+    impl->browsers.onStale = std::move (onStale);
 }
 
 int StageShareServer::webSocketCount() const

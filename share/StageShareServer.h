@@ -56,6 +56,13 @@ public:
         the one after it when it is slow. */
     void publish (const juce::String& stateJson);
 
+    /** When the published state goes stale without a change of its own, in ms from now (nothing:
+        never); onStale is then called on the server's thread, if browsers are open, or when the
+        next one opens. Costs no wake-up while states keep coming. Message thread; onStale is set
+        before start. */
+    void setStaleIn (std::optional<juce::uint32> ms);
+    void setOnStale (std::function<void()> onStale);
+
     /** Figures for the tests and the bench: browsers on the WebSocket, connections open. */
     int webSocketCount() const;
     int connectionCount() const;

@@ -459,19 +459,3 @@ void Show::exitDemo()
 {
     DemoShow::exit (*this);
 }
-
-void Show::scheduleStageChange (juce::Timer& timer) const
-{
-    // A record only ever moves that moment later: a timer already running is left to fire early
-    // (its owner looks again then, and schedules the rest), for restarting it would wake the
-    // timer thread at every record.
-    if (const auto still = stageChangesInMs())
-    {
-        if (! timer.isTimerRunning())
-            timer.startTimer ((int) juce::jmax (1u, *still));
-    }
-    else
-    {
-        timer.stopTimer();
-    }
-}

@@ -138,11 +138,6 @@ public:
     StageFacts stageFacts (StageFacts::Thresholds thresholds) const;
     std::optional<juce::uint32> stageChangesInMs() const { return state.transport.stillInMs (clockNow()); }
 
-    /** Starts the timer for the moment the stage view's facts change without a record (a
-        playing transport that stands still when its records stop), or stops it when none will.
-        A running timer is left as it is: its owner calls this again when it fires. */
-    void scheduleStageChange (juce::Timer& timer) const;
-
     /** Called when the operator leaves the show screen with Disconnect or Exit Demo, after the
         view has let go of the demo. */
     std::function<void (bool wasDemo)> onDisconnectClicked;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -406,4 +407,48 @@ TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemorySt
     char byte;
     EXPECT_TRUE (silent.waitUntilReady (true, 0) == 1 && silent.read (&byte, 1, false) <= 0)
         << "the silent connection was closed";
+}
+
+TEST (StageShareServer, AStateGoesStaleWhenItsMomentPassesWhileABrowserWatches)
+{
+    auto server = startServer();
+    std::atomic<int> stale { 0 };
+    std::atomic<Clock::rep> staleAt { 0 };
+    server->setOnStale (
+        [&]
+        {
+            staleAt = Clock::now().time_since_epoch().count();
+            ++stale;
+        });
+
+    // Nobody watches: nothing is called.
+    server->setStaleIn (50);
+    server->publish (R"({"motion":"Playing"})");
+    std::this_thread::sleep_for (200ms);
+    EXPECT_EQ (stale.load(), 0);
+
+    // A browser opens after the moment passed: the state is worked out again at once.
+    Browser phone;
+    ASSERT_TRUE (phone.isOpen());
+    ASSERT_TRUE (phone.receives (R"({"motion":"Playing"})", 2s));
+
+    for (const auto end = Clock::now() + 2s; stale.load() == 0 && Clock::now() < end;)
+        std::this_thread::sleep_for (1ms);
+
+    EXPECT_EQ (stale.load(), 1);
+
+    // Moved later by a record that changed nothing to send: called at the later moment only.
+    const auto start = Clock::now();
+    server->setStaleIn (300);
+    server->publish (R"({"motion":"Playing","n":1})");
+    std::this_thread::sleep_for (100ms);
+    server->setStaleIn (600);
+
+    for (const auto end = Clock::now() + 3s; stale.load() == 1 && Clock::now() < end;)
+        std::this_thread::sleep_for (1ms);
+
+    ASSERT_EQ (stale.load(), 2);
+    const auto after = Clock::time_point (Clock::duration (staleAt.load())) - start;
+    EXPECT_GE (after, 650ms) << "not before the moment that was moved later";
+    EXPECT_LT (after, 1500ms);
 }
