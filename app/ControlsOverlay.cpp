@@ -286,7 +286,7 @@ void ControlsOverlay::setSharing (const Sharing& sharing)
     linksLabel.setText (sharing.on ? sharing.links.joinIntoString ("\n") : juce::String(), juce::dontSendNotification);
     qrCode.setText (sharing.on ? sharing.links[0] : juce::String());
     shareProblemLabel.setText (sharing.problem, juce::dontSendNotification);
-    newLinkButton.setEnabled (sharing.on);
+    newLinkButton.setVisible (sharing.on);
 }
 
 void ControlsOverlay::visibilityChanged()

@@ -38,7 +38,9 @@ BenchFigures::Summary BenchFigures::summarise (std::vector<double> samples)
     };
 
     s.median = rank (0.5);
+    s.p95 = rank (0.95);
     s.p99 = rank (0.99);
+    s.max = samples.back();
     s.mean = std::accumulate (samples.begin(), samples.end(), 0.0) / (double) samples.size();
     return s;
 }

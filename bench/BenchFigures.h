@@ -14,11 +14,13 @@ struct BenchFigures
     {
         size_t count = 0;
         double median = 0.0;
+        double p95 = 0.0;
         double p99 = 0.0;
+        double max = 0.0;
         double mean = 0.0;
     };
 
-    /** Nearest-rank median and 99th percentile (the page benchmark's rule), and the mean. */
+    /** Nearest-rank median, 95th and 99th percentiles (the page benchmark's rule), the largest and the mean. */
     static Summary summarise (std::vector<double> samples);
 
     /** "name: n=.. median=.. p99=.. unit | reference: ... | ratio median .., p99 .. | goal: met". */
