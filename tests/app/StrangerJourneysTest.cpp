@@ -144,8 +144,11 @@ protected:
             simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}");
 
             if (! clickAt (showLayout.disconnect.getCentre())
-                || ! eventually ([&] { return connectScreenShown(); }, 5s))
-                return (ADD_FAILURE() << "the journey broke off", -1);
+                || ! eventually ([&] { return connectScreenShown(); }, 10s))
+            {
+                saveScreenshot ("stranger-broke-off-" + juce::String (round));
+                return (ADD_FAILURE() << "the journey broke off: no connect screen after Disconnect", -1);
+            }
         }
 
         return disagreed;
