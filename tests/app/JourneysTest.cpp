@@ -150,7 +150,8 @@ TEST_F (Journeys, AStrangerOnTheNetworkCannotTouchTheScreen)
 {
     connectByTyping();
     ASSERT_TRUE (eventually ([&] { return pageDrawn(); }, 5s));
-    const auto header = showLayout.header;
+    // The header but its latency, which the pings change every second whoever else talks.
+    const auto header = showLayout.header.withRight (showLayout.latency.getX());
     const auto cards = showLayout.showCard.getUnion (showLayout.nextCueCard);
     const auto before = settledShot ({ 0, 0, 1200, 760 }); // the host's cue state and the page drawn
 
