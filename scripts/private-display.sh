@@ -1,6 +1,7 @@
-# Sourced by scripts/run-tests.sh and scripts/run-bench.sh, already inside their own network and
-# mount namespaces: a scratch folder removed on exit, a throw-away home, no D-Bus bus of the
-# machine's, and an Xvfb display of its own (DISPLAY exported).
+# Sourced by scripts/test-world.sh, scripts/with-avahi.sh and scripts/run-bench.sh, already inside
+# their own network and mount namespaces: a scratch folder removed on exit (also TMPDIR), a
+# throw-away home, no D-Bus bus of the machine's, and an Xvfb display of its own (DISPLAY
+# exported). The sourcing script's EXIT trap must call stop_private_display if it sets its own.
 
 # The display's socket folder is private to this run, so a run beside another (or a desktop's
 # own X server) can never reach the wrong display.
@@ -9,12 +10,13 @@ mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 scratch=$(mktemp -d)
 xvfb_pid=
-cleanup()
+stop_private_display()
 {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
     rm -rf "$scratch"
 }
-trap cleanup EXIT
+trap stop_private_display EXIT
 
 mkdir -p "$scratch/home"
 # Nothing reaches the machine's D-Bus system bus, so nothing (the simulator's DNS-SD
@@ -28,6 +30,9 @@ export HOME="$scratch/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# Whatever a test or a tool writes to a fixed name in the temporary folder stays this run's.
+export TMPDIR="$scratch/tmp"
+mkdir -p "$TMPDIR"
 
 # Xvfb chooses a free display number and reports it on the given descriptor.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &

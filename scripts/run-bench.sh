@@ -10,8 +10,9 @@
 # QUENTARO_BENCH_UPDATES, QUENTARO_BENCH_REFRESH_SECONDS, QUENTARO_BENCH_IDLE_SECONDS (60),
 # QUENTARO_BENCH_STATE_SECONDS (20, each state of the running program),
 # QUENTARO_BENCH_STARTS, QUENTARO_BENCH_DISCOVERIES, QUENTARO_BENCH_RENDERS (page, Chromium);
-# QUENTARO_BENCH_ONLY="operator-idle stage-share network-change lossy-network ..." runs only the
-# named measurements.
+# QUENTARO_BENCH_ONLY="operator-idle stage-share network-change lossy-network fifty-phones ..."
+# runs only the named measurements. The soaks the suite shortens run their full length here
+# (QUENTARO_FULL_SOAK=1).
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -44,7 +45,7 @@ if [ -z "$only" ]; then
 fi
 
 for measure in ${only:-command screen refresh idle operator-idle pedal-flood stage-share startup}; do
-    [ "$measure" = network-change ] || [ "$measure" = lossy-network ] && continue
+    [ "$measure" = network-change ] || [ "$measure" = lossy-network ] || [ "$measure" = fifty-phones ] && continue
     echo
     "$program_bench" "$measure"
 done
@@ -83,11 +84,21 @@ if [ -z "$only" ] || [[ " $only " == *" lossy-network "* ]]; then
         echo "A lossy network (goals: \"No reply\" of a stopped host under 1 % of the time, every command the"
         echo "host missed flagged; the reference is the same at 0 %):"
         for percent in 0 5 20; do
-            QUENTARO_LOSS_PERCENT=$percent QUENTARO_AVAHI_PEER_NETNS=1 "$root/scripts/with-avahi.sh" \
+            QUENTARO_FULL_SOAK=1 QUENTARO_LOSS_PERCENT=$percent QUENTARO_AVAHI_PEER_NETNS=1 "$root/scripts/with-avahi.sh" \
                 "$build/tests/test_lossy_network" --gtest_brief=1 \
                 --gtest_filter='LossyNetwork.EveryCommand*:LossyNetwork.AStopped*' | grep '^\[ lossy' || true
         done
     else
         echo "A lossy network: not measured (the private network namespaces need the machine's root)"
     fi
+fi
+
+# The shared stage view's server with fifty phones for a minute, one of them never reading (the
+# suite runs twenty seconds of it); QUENTARO_BENCH_ONLY="fifty-phones" runs it alone.
+if [ -z "$only" ] || [[ " $only " == *" fifty-phones "* ]]; then
+    echo
+    echo "Fifty phones on the shared stage view for a minute, one never reading (goals: a reading phone"
+    echo "at most 4 states behind, resident memory flat after the first 10 s):"
+    QUENTARO_FULL_SOAK=1 "$root/scripts/test-world.sh" "$build/tests/test_share" --gtest_brief=1 \
+        --gtest_filter='StageShareServer.FiftyPhones*' | grep '^states published' || true
 fi

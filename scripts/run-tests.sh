@@ -1,25 +1,19 @@
 #!/usr/bin/env bash
-# Runs the whole test suite inside a private network namespace (only loopback, so the ports
-# 9211 and 9212 are bound there alone and nothing reaches the machine's real interfaces),
-# with its own X display and a throw-away home folder.
+# Runs the whole test suite, its tests side by side. Each CTest entry runs in a world of its own
+# (scripts/test-world.sh, or scripts/with-avahi.sh where it needs a DNS-SD daemon or a second
+# machine): its own network namespace, where the ports 9211 and 9212 are its alone and nothing
+# reaches the machine's real interfaces, its own X display and its own home.
 #
 #   scripts/run-tests.sh BUILD_DIR [ctest arguments...]
+#
+# QUENTARO_TEST_JOBS sets how many run at once (the machine's processors and one more, unless
+# set); the longest start first (each entry's COST).
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 shift || true
 
-if [ "${QUENTARO_TEST_NETNS:-}" != 1 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        exec unshare --net --mount --propagation private --fork env QUENTARO_TEST_NETNS=1 "$0" "$build" "$@"
-    else
-        exec unshare --user --map-root-user --net --mount --propagation private --fork env QUENTARO_TEST_NETNS=1 "$0" "$build" "$@"
-    fi
-fi
-
-ip link set lo up
-
-. "$(dirname "$0")/private-display.sh"
+jobs=${QUENTARO_TEST_JOBS:-$(($(nproc) + 1))}
 
 cd "$build"
-ctest --output-on-failure "$@"
+ctest --output-on-failure --parallel "$jobs" "$@"

@@ -7,6 +7,7 @@
 #   - loopback and a veth pair qavahi0 10.211.0.1/24 <-> qavahi1 10.211.0.2/24, multicast on;
 #   - a private tmpfs over /run, so the D-Bus system bus socket and avahi's run-time files
 #     (both file paths, which a network namespace does not separate) are this run's alone;
+#   - an X display, a home and a temporary folder of its own (scripts/private-display.sh);
 #   - dbus-daemon as the system bus and avahi-daemon on qavahi0 only (IPv4, no wide area);
 #     with QUENTARO_AVAHI_LATE=1 the daemon is not started: the command finds the script that
 #     starts it (and prints its process id) in QUENTARO_AVAHI_START;
@@ -157,6 +158,10 @@ else
     avahi_pid=$("$work/start-avahi") ||
         fail "avahi-daemon did not start (it needs to run as the machine's root, with its user 'avahi')"
 fi
+
+# A display, a home and a temporary folder of its own, as every test world has.
+. "$(dirname "$0")/private-display.sh"
+trap 'stop_daemons; stop_private_display' EXIT
 
 export QUENTARO_TEST_NETNS=1
 [ -n "$avahi_pid" ] && export QUENTARO_AVAHI_DAEMON=1

@@ -251,7 +251,10 @@ void Show::applyCueState (int current, int next)
         scrollToCueRow (state.currentCue);
     }
 
-    if (change.nextChanged)
+    // The page's setCurrentCue moves its next cue to the row after the current one: the host's
+    // own next cue is said again after it, also when it did not change (a first cue state of
+    // "2, next 0" left the page marking 3 while the card said 0).
+    if (change.nextChanged || change.currentChanged)
         setNextCue (next);
 }
 

@@ -2,6 +2,7 @@
 // show screen is up, and the cards, the page, the slider and the hot cues agree as it appears.
 
 #include "support/ClientFixture.h"
+#include "support/StrangerSocket.h"
 
 namespace
 {
@@ -192,4 +193,108 @@ TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
     receive (MessageRecord::build (RCType::PinRequired));
     EXPECT_TRUE (pinsSent().contains ("8765"));
     EXPECT_FALSE (main.pinOverlay.isVisible());
+}
+
+TEST_F (HostSaysOnce, AStrangersRecordsAnywhereAmongTheHostsNeverLeaveTheCardsAndThePageApart)
+{
+    // A stranger on the network says its show, its table, a PIN request and a goodbye, at every
+    // place among a host's records and with time passing between them (the client's ticks, its
+    // pings and its status poll on the test's clock): a host that answers every ping, and one
+    // that says each thing once and answers nothing. Whatever the schedule, the show screen stays
+    // up on the host's show, and the cards and the page name the cues the host said last.
+    auto strangersShow = MessageRecord::build (RCType::ShowInfo,
+        { { "HostName", "Stranger" }, { "ShowID", "666" }, { "ShowName", "Fake Show" }, { "Size", "2" } });
+
+    for (int i = 0; i < 2; ++i)
+        strangersShow.appendChild (
+            juce::ValueTree ("S" + juce::String (i), { { "SID", 900 + i }, { "SN", "Fake " + juce::String (i) } }),
+            nullptr);
+
+    const std::vector<juce::ValueTree> strangers { strangersShow,
+        MessageRecord::build (RCType::CueTable,
+            { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
+                { "nextcue", "0" } }),
+        MessageRecord::build (RCType::PinRequired), MessageRecord::build (RCType::HostDisconnect) };
+
+    useTestClock();
+    juce::Random random (48);
+    StrangerSocket stranger ("127.0.0.77");
+    ASSERT_TRUE (stranger.isBound());
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto answersPings = round % 2 == 0;
+        SCOPED_TRACE ("round " + std::to_string (round) + (answersPings ? ", host answers pings" : ", silent host"));
+
+        main.connectToHost ("127.0.0.1", "Stage");
+        ASSERT_NE (client(), nullptr);
+        client()->stopTicking();
+        client()->clock = [this] { return now; };
+        useTestClock();
+        drain (0);
+        statements.clear();
+
+        // The host's records in their order (its show, a first cue state from the host that
+        // answers, its next cue state last), the stranger's in theirs, shuffled together.
+        std::vector<std::pair<bool, juce::ValueTree>> hosts { { true, showInfo (songs, 7) } };
+
+        if (answersPings)
+            hosts.push_back ({ true, cueState (0, 1) });
+
+        std::vector<std::pair<bool, juce::ValueTree>> schedule;
+        size_t h = 0, s = 0;
+
+        while (h < hosts.size() || s < strangers.size())
+        {
+            if (s == strangers.size() || (h < hosts.size() && random.nextBool()))
+                schedule.push_back (hosts[h++]);
+            else
+                schedule.push_back ({ false, strangers[s++] });
+        }
+
+        schedule.push_back ({ true, cueState (2, 0) });
+
+        for (const auto& [fromHost, record] : schedule)
+        {
+            // Up to three seconds of the client's ticks before each record.
+            for (auto ticks = random.nextInt (30); ticks > 0; --ticks)
+            {
+                ASSERT_NE (client(), nullptr) << "the connection ended";
+                tickAfter (100);
+                now = (juce::int32) (nowMs / 1000);
+
+                for (auto& sent : drain (0))
+                    if (answersPings && MessageRecord::integer (sent, "RCType") == (int) RCType::Ping)
+                        receive (MessageRecord::build (RCType::Pong, { { "t", MessageRecord::text (sent, "t") } }));
+            }
+
+            ASSERT_NE (client(), nullptr) << "the connection ended";
+            if (fromHost)
+            {
+                client()->handleIncoming (MessageRecord::toBytes (record), client()->getHostAddress());
+                continue;
+            }
+
+            // The stranger's datagram takes the real way in, through the client's socket, and
+            // is judged there: the schedule goes on once it has been counted as a stranger's.
+            const auto before = client()->strangerDatagrams();
+            ASSERT_TRUE (stranger.send (record));
+            EXPECT_TRUE (MessageLoop::runUntil ([&] { return client()->strangerDatagrams() > before; }))
+                << "the stranger's record was taken for the host's";
+        }
+
+        ASSERT_TRUE (main.show.isVisible());
+        EXPECT_FALSE (main.pinOverlay.isVisible());
+        EXPECT_EQ (main.show.state.showId, 7);
+        EXPECT_EQ (main.show.nowPlayingCard.getValue(), "2 - Chorus");
+        EXPECT_EQ (main.show.nextCueCard.getValue(), "0 - Intro");
+
+        const auto pageState = main.show.getBridge().pageStateStatements().joinIntoString ("\n");
+        EXPECT_TRUE (pageState.contains ("setCurrentCue(2, ")) << pageState;
+        EXPECT_TRUE (pageState.contains (WebBridge::setNextCueStatement (0))) << pageState;
+        EXPECT_FALSE (pageState.contains ("Fake")) << pageState;
+
+        main.showConnectScreen();
+        main.disconnectRemote();
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "support/JourneyFixture.h"
 #include "support/PacketLoss.h"
+#include "support/Soak.h"
 
 namespace
 {
@@ -130,11 +131,14 @@ TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfAHundredCommands)
 {
     connect();
 
-    // Each command changes what the host does, and its confirmation is in before the next.
+    // Each command changes what the host does, and its confirmation is in before the next. Three
+    // rounds of the cycle give every kind of command and every change of the host's transport
+    // three times; make bench gives a hundred commands.
     const Press cycle[] = { playNextKey, pauseKey, playKey, playNextKey, playPrevKey, stopKey, playKey };
+    const auto commands = soakLength (21, 100);
     int flags = 0, missing = 0;
 
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < commands; ++i)
     {
         const auto& press = cycle[i % std::size (cycle)];
         dropSimulatorOutput();
@@ -150,7 +154,7 @@ TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfAHundredCommands)
         }
     }
 
-    print ("0 % lost: 100 commands, " + juce::String (flags) + " flagged");
+    print ("0 % lost: " + juce::String (commands) + " commands, " + juce::String (flags) + " flagged");
     EXPECT_EQ (missing, 0) << "every command reached the host";
     EXPECT_EQ (flags, 0) << "no flag for a command that took effect";
 }
@@ -161,10 +165,12 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
     const auto percent = lossPercent();
     setLoss (percent);
 
+    // Thirty presses lose some six commands at 20 % (none lost: one run in a thousand); make
+    // bench gives forty-five.
     int judged = 0, lost = 0, lostFlagged = 0, receivedFlagged = 0;
     const Press cycle[] = { playNextKey, pauseKey, playKey };
 
-    for (int i = 0; i < 45; ++i)
+    for (int i = 0, presses = soakLength (30, 45); i < presses; ++i)
     {
         const auto& press = cycle[i % std::size (cycle)];
 
@@ -229,9 +235,12 @@ TEST_F (LossyNetwork, AStoppedHostIsNotTakenForGoneAndTheLossShows)
     const auto percent = lossPercent();
     setLoss (percent);
 
-    // The host plays nothing: only its pongs come.
+    // The host plays nothing: only its pongs come. Twenty seconds hold two hundred screenshots,
+    // where the 5 to 11 % of a program that takes lost pongs for a gone host show as ten or
+    // more; make bench looks for a minute.
     int samples = 0, silent = 0;
-    const auto end = Clock::now() + 60s;
+    const auto soak = soakLength (20s, 60s);
+    const auto end = Clock::now() + soak;
 
     while (Clock::now() < end)
     {
@@ -242,7 +251,7 @@ TEST_F (LossyNetwork, AStoppedHostIsNotTakenForGoneAndTheLossShows)
 
     const auto share = 100.0 * silent / samples;
     print (juce::String (percent) + " % lost each way, host stopped: \"No reply\" in " + juce::String (share, 2)
-        + " % of " + juce::String (samples) + " screenshots over 60 s");
+        + " % of " + juce::String (samples) + " screenshots over " + juce::String ((int) soak.count()) + " s");
     EXPECT_LT (share, 1.0);
 
     if (percent >= 10)

@@ -80,6 +80,8 @@ protected:
         static constexpr const char* script = R"script(
 set -e
 lower=$1 scratch=$2 deb=$3
+# The test world's temporary folder is not in the root: apt-get and dpkg use the root's /tmp.
+unset TMPDIR
 display=${DISPLAY#*:}; display=${display%%.*}
 
 # The installed files go to a tmpfs over the cached root, which stays as it was: the next test

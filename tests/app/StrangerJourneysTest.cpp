@@ -78,10 +78,15 @@ protected:
         answersNoPing, // and says each thing once
     };
 
-    /** Twenty fresh connections with the stranger between the host's records; the rounds after
-        which the cards and the page did not agree. */
+    /** Fresh connections with the stranger between the host's records; the rounds after which
+        the cards and the page did not agree. Two through the real window (the schedules at every
+        place among the host's records run in-process, in HostEventsTest);
+        QUENTARO_STRANGER_ROUNDS asks for more. */
     int roundsDisagreeing (Host host)
     {
+        const auto rounds =
+            juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QUENTARO_STRANGER_ROUNDS", "2").getIntValue());
+
         StrangerSocket stranger ("127.0.0.77");
 
         if (! stranger.isBound())
@@ -89,7 +94,7 @@ protected:
 
         int disagreed = 0;
 
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < rounds; ++round)
         {
             SCOPED_TRACE ("round " + std::to_string (round));
             typeAddress();
@@ -161,11 +166,11 @@ protected:
 TEST_F (StrangerJourneys, AStrangersRecordsNeverLeaveTheCardsAndThePageDisagreeing)
 {
     EXPECT_EQ (roundsDisagreeing (Host::answersPings), 0)
-        << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
+        << "rounds whose cards said \"-\" of a cue the page showed playing";
 }
 
 TEST_F (StrangerJourneys, NorBetweenTheRecordsOfAHostThatAnswersNoPing)
 {
     EXPECT_EQ (roundsDisagreeing (Host::answersNoPing), 0)
-        << "rounds of 20 whose cards said \"-\" of a cue the page showed playing";
+        << "rounds whose cards said \"-\" of a cue the page showed playing";
 }

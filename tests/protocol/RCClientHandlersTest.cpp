@@ -96,10 +96,11 @@ TEST_F (Handlers, CueStateUpdatesCardsAndThePageOnlyOnTheShowScreen)
     const Case cases[] = {
         { "0", "1", "0 - Intro", "1 - Verse", { "setCurrentCue(0, -1);", scroll (0), "setNextCue(1);", scroll (1) } },
         { "0", "1", "0 - Intro", "1 - Verse", {} },
-        { "1", "1", "1 - Verse", "1 - Verse", { "setCurrentCue(1, 0);", scroll (1) } },
+        // The page's setCurrentCue moves its next cue to the row after: the host's is said again.
+        { "1", "1", "1 - Verse", "1 - Verse", { "setCurrentCue(1, 0);", scroll (1), "setNextCue(1);", scroll (1) } },
         { "2", "2", "-", "-", { "setCurrentCue(2, 1);", scroll (2), "setNextCue(2);", scroll (2) } },
         { "-1", "0", "-", "0 - Intro", { "setCurrentCue(-1, 2);", "setNextCue(0);", scroll (0) } },
-        { "", "", "0 - Intro", "0 - Intro", { "setCurrentCue(0, -1);", scroll (0) } },
+        { "", "", "0 - Intro", "0 - Intro", { "setCurrentCue(0, -1);", scroll (0), "setNextCue(0);", scroll (0) } },
     };
 
     for (auto& c : cases)

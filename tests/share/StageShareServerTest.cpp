@@ -3,6 +3,8 @@
 
 #include "share/StageShareServer.h"
 
+#include "support/Soak.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -344,7 +346,7 @@ TEST (StageShareServer, APhoneThatNeverReadsHoldsUpNobody)
     EXPECT_EQ (server->webSocketCount(), 21);
 }
 
-TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemoryStaysFlat)
+TEST (StageShareServer, FiftyPhonesKeepUpWhileOneNeverReadsAndMemoryStaysFlat)
 {
     auto server = startServer();
     Browser stalled (4096);
@@ -368,16 +370,17 @@ TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemorySt
 
     ASSERT_EQ (server->webSocketCount(), 50);
 
-    // Twenty states a second of 1 KB (a long song name and the texts around it), for a minute:
-    // the stalled phone's socket fills within seconds.
+    // Twenty states a second of 1 KB (a long song name and the texts around it), for twenty
+    // seconds (make bench: a minute): the stalled phone's socket fills within seconds.
     const auto padding = juce::String::repeatedString ("x", 1000);
     const auto stateOf = [&] (int n) { return R"({"n":)" + juce::String (n) + R"(,"pad":")" + padding + "\"}"; };
     std::vector<int> seen (phones.size(), -1);
     int worstLag = 0, published = 0;
     long rssAfterWarmUp = 0;
     const auto start = Clock::now();
+    const auto soak = soakLength (20s, 60s);
 
-    while (Clock::now() - start < 60s)
+    while (Clock::now() - start < soak)
     {
         server->publish (stateOf (++published));
         const auto tick = Clock::now() + 50ms;
@@ -391,22 +394,28 @@ TEST (StageShareServer, FiftyPhonesForAMinuteKeepUpWhileOneNeverReadsAndMemorySt
         for (auto n : seen)
             worstLag = std::max (worstLag, published - n);
 
-        if (rssAfterWarmUp == 0 && Clock::now() - start > 10s)
+        if (rssAfterWarmUp == 0 && Clock::now() - start > soak / 6)
             rssAfterWarmUp = residentKb();
     }
 
     const auto rssAtEnd = residentKb();
     std::cout << "states published " << published << ", worst lag of a reading phone " << worstLag
-              << " states; resident memory after 10 s " << rssAfterWarmUp << " KB, after 60 s " << rssAtEnd << " KB; "
-              << server->webSocketCount() << " browsers left" << std::endl;
+              << " states; resident memory after " << (soak / 6).count() << " s " << rssAfterWarmUp << " KB, after "
+              << soak.count() << " s " << rssAtEnd << " KB; " << server->webSocketCount() << " browsers left"
+              << std::endl;
 
     // A reading phone is at most a few ticks behind, whatever the stalled one does.
     EXPECT_LE (worstLag, 4);
     EXPECT_LT (rssAtEnd - rssAfterWarmUp, 4096) << "no queue grows for the stalled phone";
+
+    // The phone that stayed stalled is closed, some 15 s after its socket filled.
+    for (const auto end = Clock::now() + 30s; server->webSocketCount() > 49 && Clock::now() < end;)
+        std::this_thread::sleep_for (10ms);
+
     EXPECT_EQ (server->webSocketCount(), 49) << "the phone that stayed stalled was closed";
     char byte;
-    EXPECT_TRUE (silent.waitUntilReady (true, 0) == 1 && silent.read (&byte, 1, false) <= 0)
-        << "the silent connection was closed";
+    EXPECT_TRUE (silent.waitUntilReady (true, 30000) == 1 && silent.read (&byte, 1, false) <= 0)
+        << "the silent connection was closed, 30 s after it was accepted";
 }
 
 TEST (StageShareServer, AStateGoesStaleWhenItsMomentPassesWhileABrowserWatches)
@@ -437,18 +446,35 @@ TEST (StageShareServer, AStateGoesStaleWhenItsMomentPassesWhileABrowserWatches)
 
     EXPECT_EQ (stale.load(), 1);
 
-    // Moved later by a record that changed nothing to send: called at the later moment only.
-    const auto start = Clock::now();
-    server->setStaleIn (300);
-    server->publish (R"({"motion":"Playing","n":1})");
-    std::this_thread::sleep_for (100ms);
-    server->setStaleIn (600);
+    // Moved later by a record that changed nothing to send: called at the later moment only,
+    // judged by the order of the calls (a loaded machine may be late with any of them). A round
+    // whose move came after the first moment had passed shows nothing, and is tried again.
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto before = stale.load();
+        const auto start = Clock::now();
+        server->setStaleIn (1000);
+        server->publish (R"({"motion":"Playing","n":)" + juce::String (round + 1) + "}");
+        std::this_thread::sleep_for (100ms);
+        server->setStaleIn (2000);
+        const auto moved = Clock::now();
 
-    for (const auto end = Clock::now() + 3s; stale.load() == 1 && Clock::now() < end;)
-        std::this_thread::sleep_for (1ms);
+        if (moved - start >= 900ms)
+        {
+            for (const auto end = Clock::now() + 5s; stale.load() == before && Clock::now() < end;)
+                std::this_thread::sleep_for (1ms);
 
-    ASSERT_EQ (stale.load(), 2);
-    const auto after = Clock::time_point (Clock::duration (staleAt.load())) - start;
-    EXPECT_GE (after, 650ms) << "not before the moment that was moved later";
-    EXPECT_LT (after, 1500ms);
+            continue;
+        }
+
+        for (const auto end = Clock::now() + 10s; stale.load() == before && Clock::now() < end;)
+            std::this_thread::sleep_for (1ms);
+
+        ASSERT_EQ (stale.load(), before + 1) << "called once";
+        const auto after = Clock::time_point (Clock::duration (staleAt.load())) - start;
+        EXPECT_GE (after, 1900ms) << "not before the moment that was moved later";
+        return;
+    }
+
+    FAIL() << "the machine never moved the moment within 0.9 s";
 }
