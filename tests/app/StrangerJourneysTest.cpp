@@ -152,7 +152,14 @@ protected:
                 || ! eventually ([&] { return connectScreenShown(); }, 10s))
             {
                 saveScreenshot ("stranger-broke-off-" + juce::String (round));
-                return (ADD_FAILURE() << "the journey broke off: no connect screen after Disconnect", -1);
+                juce::StringArray heard;
+
+                while (auto line = simulator->readLine (0ms))
+                    heard.add (*line);
+
+                return (ADD_FAILURE() << "the journey broke off: no connect screen after Disconnect; the host heard:\n"
+                                      << heard.joinIntoString ("\n"),
+                    -1);
             }
         }
 

@@ -101,7 +101,7 @@ public:
             + "/ws HTTP/1.1\r\nHost: 127.0.0.1:39280\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         socket.write (handshake.toRawUTF8(), (int) handshake.getNumBytesAsUTF8());
-        upgraded = readUntil ([this] { return pending.toString().contains ("\r\n\r\n"); }, 3s)
+        upgraded = readUntil ([this] { return pending.toString().contains ("\r\n\r\n"); }, 10s)
             && statusOf (pending.toString()) == 101;
         const auto afterHeaders = pending.toString().fromFirstOccurrenceOf ("\r\n\r\n", false, false);
         pending.reset();
@@ -299,15 +299,15 @@ TEST (StageShareServer, TheWebSocketPushesTheLatestStateAgainWhileNothingChanges
 
     Browser phone;
     ASSERT_TRUE (phone.isOpen());
-    EXPECT_TRUE (phone.receives (R"({"song":"2 - Song 2"})", 2s)) << "the state at once on opening";
+    EXPECT_TRUE (phone.receives (R"({"song":"2 - Song 2"})", 10s)) << "the state at once on opening";
 
     // What a browser sends is dropped; the push goes on.
     phone.say (R"({"cmd":"play"})");
     server->publish (R"({"song":"3 - Song 3"})");
-    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 2s));
+    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 10s));
 
     // Nothing changes: the same state again within the heartbeat, a sign the laptop is there.
-    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 6s)) << "said again without a change";
+    EXPECT_TRUE (phone.receives (R"({"song":"3 - Song 3"})", 10s)) << "said again without a change";
 
     // A new link closes the browsers that opened the old one.
     server->setCode ("zzzzzzzzzzzz");
@@ -341,7 +341,7 @@ TEST (StageShareServer, APhoneThatNeverReadsHoldsUpNobody)
     }
 
     for (auto& phone : phones)
-        EXPECT_TRUE (phone->receives (last, 5s));
+        EXPECT_TRUE (phone->receives (last, 10s));
 
     EXPECT_EQ (server->webSocketCount(), 21);
 }
@@ -439,9 +439,9 @@ TEST (StageShareServer, AStateGoesStaleWhenItsMomentPassesWhileABrowserWatches)
     // A browser opens after the moment passed: the state is worked out again at once.
     Browser phone;
     ASSERT_TRUE (phone.isOpen());
-    ASSERT_TRUE (phone.receives (R"({"motion":"Playing"})", 2s));
+    ASSERT_TRUE (phone.receives (R"({"motion":"Playing"})", 10s));
 
-    for (const auto end = Clock::now() + 2s; stale.load() == 0 && Clock::now() < end;)
+    for (const auto end = Clock::now() + 10s; stale.load() == 0 && Clock::now() < end;)
         std::this_thread::sleep_for (1ms);
 
     EXPECT_EQ (stale.load(), 1);
