@@ -127,7 +127,7 @@ TEST_F (LossyNetworkWithPin, PairingWithAPinEndsOnTheShowScreenWhateverIsLost)
     saveScreenshot ("lossy-paired-with-pin");
 }
 
-TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfAHundredCommands)
+TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfItsCommands)
 {
     connect();
 
