@@ -202,19 +202,7 @@ TEST_F (HostSaysOnce, AStrangersRecordsAnywhereAmongTheHostsNeverLeaveTheCardsAn
     // pings and its status poll on the test's clock): a host that answers every ping, and one
     // that says each thing once and answers nothing. Whatever the schedule, the show screen stays
     // up on the host's show, and the cards and the page name the cues the host said last.
-    auto strangersShow = MessageRecord::build (RCType::ShowInfo,
-        { { "HostName", "Stranger" }, { "ShowID", "666" }, { "ShowName", "Fake Show" }, { "Size", "2" } });
-
-    for (int i = 0; i < 2; ++i)
-        strangersShow.appendChild (
-            juce::ValueTree ("S" + juce::String (i), { { "SID", 900 + i }, { "SN", "Fake " + juce::String (i) } }),
-            nullptr);
-
-    const std::vector<juce::ValueTree> strangers { strangersShow,
-        MessageRecord::build (RCType::CueTable,
-            { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
-                { "nextcue", "0" } }),
-        MessageRecord::build (RCType::PinRequired), MessageRecord::build (RCType::HostDisconnect) };
+    const auto strangers = StrangerSocket::showAndGoodbyeRecords();
 
     useTestClock();
     juce::Random random (48);

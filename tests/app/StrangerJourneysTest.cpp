@@ -1,6 +1,6 @@
 // A stranger on the network says another show, a PIN request and a goodbye while the operator
 // is connected: the show's songs, its cues, the cards and the page stay one state, judged by
-// the screen (the cards' texts, the page's current row) over many fresh connections.
+// the screen (the cards' texts, the page's current row) over fresh connections.
 
 #include "support/JourneyFixture.h"
 
@@ -11,19 +11,6 @@ const char* const realShow = R"([
   {"cue": 1, "songname": "Real Bravo", "length": 600},
   {"cue": 2, "songname": "Real Charlie", "length": 600}
 ])";
-
-juce::ValueTree strangersShow()
-{
-    auto record = MessageRecord::build (RCType::ShowInfo,
-        { { "HostName", "Stranger" }, { "ShowID", "666" }, { "ShowName", "Fake Show" }, { "Size", "2" } });
-
-    for (int i = 0; i < 2; ++i)
-        record.appendChild (
-            juce::ValueTree ("S" + juce::String (i), { { "SID", 900 + i }, { "SN", "Fake " + juce::String (i) } }),
-            nullptr);
-
-    return record;
-}
 
 class StrangerJourneys : public Journeys
 {
@@ -46,25 +33,19 @@ protected:
         table, a PIN request, a goodbye. */
     static bool strangerSpeaks (StrangerSocket& stranger)
     {
-        const auto fakeTable = MessageRecord::build (RCType::CueTable,
-            { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
-                { "nextcue", "0" } });
+        const auto records = StrangerSocket::showAndGoodbyeRecords();
+        const std::chrono::milliseconds pauses[] = { 300ms, 1200ms, 1200ms };
 
-        if (! stranger.send (strangersShow()))
-            return false;
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            if (i > 0)
+                std::this_thread::sleep_for (pauses[i - 1]);
 
-        std::this_thread::sleep_for (300ms);
+            if (! stranger.send (records[i]))
+                return false;
+        }
 
-        if (! stranger.send (fakeTable))
-            return false;
-
-        std::this_thread::sleep_for (1200ms);
-
-        if (! stranger.send (MessageRecord::build (RCType::PinRequired)))
-            return false;
-
-        std::this_thread::sleep_for (1200ms);
-        return stranger.send (MessageRecord::build (RCType::HostDisconnect));
+        return true;
     }
 
     bool bothCardsNameCues()

@@ -31,6 +31,26 @@ public:
             MessageRecord::build (RCType::CueState, { { "currentcue", "7" }, { "nextcue", "8" } }),
             MessageRecord::build (RCType::PinRequired), hotCues, MessageRecord::build (RCType::HostDisconnect) };
     }
+
+    /** What a stranger says in turn between a host's records, as a person at another remote or
+        host would: another show of two songs, its table, a PIN request, a goodbye. */
+    static std::vector<juce::ValueTree> showAndGoodbyeRecords()
+    {
+        auto show = MessageRecord::build (RCType::ShowInfo,
+            { { "HostName", "Stranger" }, { "ShowID", "666" }, { "ShowName", "Fake Show" }, { "Size", "2" } });
+
+        for (int i = 0; i < 2; ++i)
+            show.appendChild (
+                juce::ValueTree ("S" + juce::String (i), { { "SID", 900 + i }, { "SN", "Fake " + juce::String (i) } }),
+                nullptr);
+
+        return { show,
+            MessageRecord::build (RCType::CueTable,
+                { { "json", R"([{"cue": 0, "songname": "Fake 0", "length": 60}])" }, { "currentcue", "0" },
+                    { "nextcue", "0" } }),
+            MessageRecord::build (RCType::PinRequired), MessageRecord::build (RCType::HostDisconnect) };
+    }
+
     int getPort() const { return socket.getBoundPort(); }
 
     bool send (const juce::ValueTree& record)
