@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 
@@ -101,11 +103,18 @@ public:
             + "/ws HTTP/1.1\r\nHost: 127.0.0.1:39280\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         socket.write (handshake.toRawUTF8(), (int) handshake.getNumBytesAsUTF8());
-        upgraded = readUntil ([this] { return pending.toString().contains ("\r\n\r\n"); }, 10s)
-            && statusOf (pending.toString()) == 101;
-        const auto afterHeaders = pending.toString().fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+        upgraded = readUntil ([this] { return headersEnd() != std::string_view::npos; }, 10s);
+
+        if (! upgraded)
+            return;
+
+        // The server's first frame may come in the same read as the answer's headers: only the
+        // headers are text, the frame's bytes (0x81 ...) stay as they came.
+        const auto end = headersEnd();
+        const std::string received (static_cast<const char*> (pending.getData()), pending.getDataSize());
+        upgraded = statusOf (juce::String (received.substr (0, end))) == 101;
         pending.reset();
-        pending << afterHeaders;
+        pending.write (received.data() + end + 4, received.size() - end - 4);
     }
 
     bool isOpen() const { return upgraded; }
@@ -166,6 +175,12 @@ public:
     }
 
 private:
+    /** Where the answer's headers end in what has arrived (npos while they have not). */
+    size_t headersEnd() const
+    {
+        return std::string_view (static_cast<const char*> (pending.getData()), pending.getDataSize()).find ("\r\n\r\n");
+    }
+
     bool readUntil (std::function<bool()> done, std::chrono::milliseconds deadline)
     {
         char buffer[65536];
