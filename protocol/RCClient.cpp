@@ -7,12 +7,17 @@ const juce::String RCClient::address { "/quentaro" };
 
 //==============================================================================
 RCClient::RCClient (ClientListener& listenerToUse)
-    : localInterfaces ([] { return LocalAddress::interfaces(); }),
-      routeToHost ([] (const juce::String& host) { return LocalAddress::routeTo (host); }), listener (listenerToUse),
+    : listener (listenerToUse), core (listenerToUse, *this),
       link ([this] (const juce::OSCMessage& message, const juce::String& source)
           { oscMessageReceived (message, source); },
           [this] (const juce::OSCMessage& message) { return judgeForeign (message); })
-{}
+{
+    core.clock = [] { return steadySeconds(); };
+    core.millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    core.msIntoSecond = [] { return steadyMsIntoSecond(); };
+    core.localInterfaces = [] { return LocalAddress::interfaces(); };
+    core.routeToHost = [] (const juce::String& host) { return LocalAddress::routeTo (host); };
+}
 
 RCClient::~RCClient()
 {
@@ -26,11 +31,10 @@ void RCClient::stop()
     if (! stopped.exchange (true))
     {
         stopTicking();
-        quickPings.stopTimer();
+        core.end();
         link.closeSender();
         link.disconnectReceiver();
         receiverConnected = false;
-        connection.reset();
         positionDragging = false;
     }
 }
@@ -47,98 +51,58 @@ bool RCClient::isCurrent() const
     return listener.isCurrentClient (*this);
 }
 
+bool RCClient::openSender (const juce::String& hostText)
+{
+    const auto opened = link.openSender (hostText, hostPort);
+    core.start (hostText);
+    return opened;
+}
+
 //==============================================================================
 void RCClient::sendRaw (const void* data, size_t size)
 {
     if (! link.hasSender())
         return;
 
-    auto bytes = MessageRecord::stampAddress (data, size, localAddress);
+    auto bytes = MessageRecord::stampAddress (data, size, core.localAddress);
 
     juce::OSCMessage message { juce::OSCAddressPattern (address) };
     message.addBlob (std::move (bytes));
     link.send (message);
 }
 
-void RCClient::sendRecord (const juce::ValueTree& record)
+void RCClient::send (const juce::ValueTree& record)
 {
+    if (stopped.load())
+        return;
+
     auto bytes = MessageRecord::toBytes (record);
     sendRaw (bytes.getData(), bytes.getSize());
 }
 
-void RCClient::send (RCType type, std::initializer_list<MessageRecord::Property> properties)
-{
-    sendRecord (MessageRecord::build (type, properties));
-}
-
-void RCClient::sendHello()
-{
-    auto ip = localAddress.isNotEmpty() ? localAddress : juce::IPAddress::getLocalAddress().toString();
-    send (RCType::Hello, { { MessageRecord::ip, ip }, { "DeviceName", MessageFormat::localDeviceName() } });
-}
-
-void RCClient::sendConnectRequest()
-{
-    send (RCType::ConnectRequest, { { MessageRecord::ip, localAddress } });
-}
-
-void RCClient::sendPlay()
-{
-    send (RCType::Play);
-}
-void RCClient::sendPause()
-{
-    send (RCType::Pause);
-}
-void RCClient::sendStop()
-{
-    send (RCType::Stop);
-}
-void RCClient::sendPlayNext()
-{
-    send (RCType::PlayNext);
-}
-void RCClient::sendPlayPrev()
-{
-    send (RCType::PlayPrev);
-}
-
 void RCClient::sendPosition (double position)
 {
-    send (RCType::SetPosition, { { "SetPos", MessageFormat::position (position) } });
+    core.send (RCType::SetPosition, { { "SetPos", MessageFormat::position (position) } });
 }
 
-void RCClient::sendNextCue (int index)
+//==============================================================================
+HostAddresses::Step RCClient::followHost (const juce::StringArray& listedAddresses, bool holdOff)
 {
-    send (RCType::SetNextCue, { { "ID", juce::String (index) } });
+    if (stopped.load())
+        return {};
 
-    if (link.hasSender() && isCurrent())
-        listener.nextCueSent (index);
+    auto step = core.followHost (listedAddresses, holdOff);
+
+    if (step.moveTo.isNotEmpty())
+        link.setOtherHostAddresses (listedAddresses);
+
+    return step;
 }
 
-void RCClient::sendPing()
+void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses)
 {
-    if (! link.hasSender())
-        return;
-
-    const auto stamp = proof.nextPingStamp (lastPingTime, link.getHostAddress());
-    pingLoss.sent (stamp, millisecondClock());
-    send (RCType::Ping, { { "t", juce::String (stamp) } });
-}
-
-void RCClient::submitPin (const juce::String& pin)
-{
-    pins.submitted (pin);
-    connection.pinSent (millisecondClock());
-    wakeWithin (ConnectionMachine::pinAnswerMs);
-    sendRecord (MessageRecord::build (RCType::SubmitPin, { { MessageRecord::ip, localAddress }, { "Pin", pin } }));
-
-    juce::Timer::callAfterDelay (pinRequestDelayMs,
-        [weakSelf = weak_from_this()]
-        {
-            if (auto self = weakSelf.lock(); self != nullptr && ! self->stopped.load() && self->isCurrent())
-                self->sendConnectRequest();
-        });
+    if (! stopped.load() && core.moveTo (hostAddress, true))
+        link.setOtherHostAddresses (otherHostAddresses);
 }
 
 //==============================================================================
@@ -151,79 +115,56 @@ juce::int32 RCClient::steadySeconds()
     return (juce::int32) std::chrono::duration_cast<std::chrono::seconds> (since).count() + neverHeardLongAgo;
 }
 
-bool RCClient::isHostSilent() const
+juce::uint32 RCClient::steadyMsIntoSecond()
 {
-    return connection.livenessDeadline < clock();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return (juce::uint32) (std::chrono::duration_cast<std::chrono::milliseconds> (since).count() % 1000);
 }
 
-void RCClient::chooseLocalAddressAgain (juce::uint32 nowMs)
+void RCClient::startTicking()
 {
-    // Differences of the unsigned clock stay right across its wrap.
-    if (localAddressChosen && nowMs - localAddressChosenMs < localAddressCheckMs)
+    ticking = true;
+    armTick (ConnectionMachine::busyTickMs);
+}
+
+void RCClient::stopTicking()
+{
+    ticking = false;
+    stopTimer();
+}
+
+void RCClient::armTick (juce::uint32 ms)
+{
+    tickDueMs = core.millisecondClock() + ms;
+    startTimer ((int) juce::jmax (1u, ms));
+}
+
+void RCClient::wakeWithin (juce::uint32 ms)
+{
+    if (! ticking || stopped.load())
         return;
 
-    localAddressChosen = true;
-    localAddressChosenMs = nowMs;
+    // No later than the tick armed: re-arming would wake the timer thread for nothing.
+    if (isTimerRunning() && ConnectionMachine::isDue (tickDueMs, core.millisecondClock() + ms))
+        return;
 
-    if (const auto& host = link.getHostAddress(); host.isNotEmpty() && localInterfaces != nullptr)
-        localAddress = LocalAddress::choose (host, localInterfaces(),
-            routeToHost != nullptr ? routeToHost (host) : juce::String());
+    armTick (ms);
 }
 
-void RCClient::updateIgnoredRecords (juce::uint32 nowMs)
-{
-    const auto ignored = link.takeIgnoredRecords();
-
-    if (ignored.count > 0)
-    {
-        ignoredSource = ignored.soleSource;
-        ignoredSeenMs = nowMs;
-    }
-    else if (nowMs - ignoredSeenMs >= ignoredShownMs)
-    {
-        ignoredSource.clear();
-    }
-}
-
-juce::String RCClient::ignoredRecordsSource() const
-{
-    return isHostSilent() ? ignoredSource : juce::String();
-}
-
-HostAddresses::Step RCClient::followHost (const juce::StringArray& listedAddresses, bool holdOff)
+void RCClient::timerCallback()
 {
     if (stopped.load())
-        return {};
-
-    auto step = addresses.step (millisecondClock(), listedAddresses, holdOff);
-
-    if (step.moveTo.isNotEmpty())
-        moveTo (step.moveTo, listedAddresses, false);
-
-    return step;
-}
-
-void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses)
-{
-    moveTo (hostAddress, otherHostAddresses, true);
-}
-
-void RCClient::moveTo (const juce::String& hostAddress, const juce::StringArray& otherHostAddresses, bool startsOver)
-{
-    if (stopped.load() || ! link.openSender (hostAddress, hostPort))
         return;
 
-    if (startsOver)
-        addresses.start (hostAddress, millisecondClock());
+    const auto ignored = link.takeIgnoredRecords();
+    core.recordsIgnored (ignored.count, ignored.soleSource);
+    const auto next = core.tick();
 
-    // The new address has said nothing yet: it is silent until a ping to it is echoed, and
-    // what the old one lost says nothing of it.
-    inUseSilent = true;
-    pingLoss.reset();
+    if (! ticking || stopped.load())
+        return;
 
-    link.setOtherHostAddresses (otherHostAddresses);
-    localAddressChosen = false;
-    chooseLocalAddressAgain (millisecondClock());
-    sendHello();
-    sendConnectRequest();
+    if (next.has_value())
+        armTick (*next);
+    else
+        stopTimer(); // only the operator or the host moves things on now (wakeWithin)
 }

@@ -172,6 +172,7 @@ TEST_F (HostSaysOnce, APinTheHostTookIsSentAgainByItselfWhenItAsksAgain)
     ASSERT_TRUE (MessageLoop::runUntil (
         [&]
         {
+            client()->timerCallback(); // the tick the delayed request is due at
             auto record = host.receiveRecord (0);
             return record.isValid() && MessageRecord::integer (record, "RCType") == (int) RCType::ConnectRequest;
         }));

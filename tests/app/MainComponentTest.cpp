@@ -145,15 +145,14 @@ TEST (MainComponentPin, SendsThePinAtOnceAndAConnectionRequestLater)
     EXPECT_EQ (main.statusLabel.getText(), "Status : Verifying PIN...");
     EXPECT_EQ (statusColour (main), juce::Colour (0xffa1a1aa));
 
-    // The request waits for the delayed call on the message thread. (The framework's timers
-    // may fire a delayed call up to one timer-thread tick early, so its exact delay is not
-    // asserted here.)
+    // The request waits for the client's next tick.
     EXPECT_TRUE (host.staysQuiet (50));
 
     juce::ValueTree request;
     ASSERT_TRUE (MessageLoop::runUntil (
         [&]
         {
+            main.getClient()->timerCallback(); // the client's tick, which the test gives
             request = host.receiveRecord (0);
             return request.isValid();
         }));

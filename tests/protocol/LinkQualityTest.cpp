@@ -1,7 +1,7 @@
 // What the operator sees of a lossy network on the show screen: a quiet host pinged until it
 // answers, the share of pings lost beside the latency, and a command the host's state does not
 // confirm flagged on the Now Playing card. The client's clocks are the test's where time is
-// judged; the quick pings run on their own timer in the message loop.
+// judged, and the test gives its ticks.
 
 #include "support/ClientFixture.h"
 
@@ -54,24 +54,23 @@ TEST_F (LinkQuality, AHostQuietForASecondIsPingedEveryQuarterSecondUntilItAnswer
     MessageLoop::runFor (std::chrono::milliseconds (400));
     EXPECT_TRUE (pingsReceived().empty()) << "heard within the second: no ping between the regular ones";
 
-    // A second of quiet: a ping at once, and more on the quick pings' own timer.
+    // A second of quiet: a ping at once, then one every quarter second.
     tickAfter (1);
-    std::vector<juce::ValueTree> pings;
-    EXPECT_TRUE (MessageLoop::runUntil (
-        [&]
-        {
-            for (auto& ping : pingsReceived())
-                pings.push_back (ping);
+    std::vector<juce::ValueTree> pings = pingsReceived();
 
-            return pings.size() >= 4;
-        },
-        std::chrono::seconds (3)))
-        << pings.size() << " pings";
+    for (int t = 0; t < 3; ++t)
+    {
+        tickAfter (RCClient::quickPingMs);
 
-    // One pong: quiet no more, the quick pings stop.
+        for (auto& ping : pingsReceived())
+            pings.push_back (ping);
+    }
+
+    EXPECT_EQ (pings.size(), 4u);
+
+    // One pong: quiet no more, the quick pings stop (the next regular ping is not due yet).
     pong (pings.back());
-    pingsReceived();
-    MessageLoop::runFor (std::chrono::milliseconds (600));
+    tickAfter (200);
     EXPECT_TRUE (pingsReceived().empty());
 }
 
@@ -89,15 +88,20 @@ TEST_F (LinkQuality, TheShareOfPingsLostStandsBesideTheLatencyAmberFromTenPercen
     for (auto c : { Case { 3, " \xc2\xb7 15 % lost", amber }, Case { 1, " \xc2\xb7 5 % lost", grey },
              Case { 2, " \xc2\xb7 10 % lost", amber }, Case { 0, "", grey } })
     {
-        // Twenty regular pings, one a second; the host answers all but the last few.
+        // Twenty regular pings, one a second; the host answers within the tick all but the
+        // last few regular ones (the quick pings after each of those it answers).
         for (int i = 0; i < 20; ++i)
         {
+            auto regularLost = i >= 20 - c.lostOfTwenty;
+
             for (int t = 0; t < 10; ++t)
+            {
                 tickAfter (100);
 
-            for (auto& ping : pingsReceived())
-                if (i < 20 - c.lostOfTwenty)
-                    pong (ping);
+                for (auto& ping : pingsReceived())
+                    if (! std::exchange (regularLost, false))
+                        pong (ping);
+            }
         }
 
         // Judged two seconds on (the host answers again meanwhile).
