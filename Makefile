@@ -1,12 +1,13 @@
 # make run   set up, build and start the program
 # make test  set up, build and run every test
+# make simulate  build, then play SEEDS stage schedules (10000) or replay one (SEED=S) with its trace
 # make fuzz  set up, build the fuzzing harnesses (clang, sanitizers) in build-fuzz and run each a while
 # make install  build, then install the program, its desktop entry and icon (PREFIX, DESTDIR)
 # make package  build, then write the Debian package (BUILD_DIR/quentaro-remote_VERSION_ARCH.deb)
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench install package fuzz format clean
+.PHONY: all setup build run test bench simulate install package fuzz format clean
 
 all: build
 
@@ -26,6 +27,9 @@ test: build
 
 bench: build
 	@scripts/run-bench.sh $(BUILD_DIR)
+
+simulate: build
+	@$(BUILD_DIR)/tests/simulate $(if $(SEED),--seed $(SEED),--seeds $(or $(SEEDS),10000))
 
 fuzz: setup
 	@scripts/fuzz.sh

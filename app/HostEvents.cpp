@@ -56,7 +56,6 @@ void HostEvents::nextCueSent (int cue)
 //==============================================================================
 void HostEvents::pinRequired()
 {
-    owner.awaitingPin = true;
     owner.setRemoteStatus (ConnectionStatus::pinRequired);
 
     auto& overlay = owner.pinOverlay;
@@ -75,7 +74,6 @@ void HostEvents::pinRejected()
 
 void HostEvents::hostDisconnected()
 {
-    owner.awaitingPin = false;
     owner.pinOverlay.setVisible (false);
     owner.show.resetSession();
     owner.showConnectScreen();
@@ -90,9 +88,9 @@ void HostEvents::hostDisconnected()
 
 void HostEvents::hostAnnounced (const HostMessages::ShowInfo& info)
 {
-    owner.awaitingPin = false;
     owner.pinOverlay.setVisible (false);
     owner.show.setHostName (info.hostName);
+    owner.show.hostAnnounced();
 
     // The host took the PIN sent (if one was): kept for a connection resumed after a crash.
     owner.rememberConnection();

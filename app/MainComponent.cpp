@@ -238,7 +238,7 @@ void MainComponent::timerCallback (int timerID)
 
         case ConnectionMachine::State::searching:
             // While the PIN card is up the host is plainly talking: "PIN required" stays.
-            if (! awaitingPin)
+            if (! client->isAskingForPin())
                 setRemoteStatus (ConnectionStatus::hostNotFound);
 
             break;
@@ -260,10 +260,11 @@ void MainComponent::followMovedHost (RCClient& client)
     // A host found by discovery may get a new address (its own new lease), or answer on only one
     // of several: the client follows it among the addresses discovery lists for its service
     // (HostAddresses), never while the PIN card is up (a move asks the host again, and a host
-    // that asks for the PIN again would interrupt the operator typing it).
+    // that asks for the PIN again would interrupt the operator typing it): the client knows
+    // when it asks the operator, the card's own visibility covers the rest.
     const auto& serviceName = show.state.connectName;
     const auto listed = serviceName.isNotEmpty() ? connectPanel.addressesOf (serviceName) : juce::StringArray();
-    const auto step = client.followHost (listed, awaitingPin || pinOverlay.isVisible());
+    const auto step = client.followHost (listed, pinOverlay.isVisible());
 
     if (step.moveTo.isNotEmpty())
     {

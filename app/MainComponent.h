@@ -102,7 +102,6 @@ public:
     HostEvents hostEvents { *this };
     std::unique_ptr<RemoteConnection> remote;
     juce::String hostAddress;
-    bool awaitingPin = false;
 
     /** Held from a connection's start (or the demo's) until it ends: the screen never blanks
         while the operator watches a show. */

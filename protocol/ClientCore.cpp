@@ -10,7 +10,7 @@ ClientCore::ClientCore (ClientListener& listenerToUse, Outlet& outletToUse)
 void ClientCore::start (const juce::String& hostText)
 {
     addresses.start (hostText, millisecondClock());
-    connection.reset();
+    connection.started (millisecondClock());
 }
 
 void ClientCore::end()
@@ -47,6 +47,19 @@ void ClientCore::sendNextCue (int index)
         listener.nextCueSent (index);
 }
 
+void ClientCore::askForHostState()
+{
+    const auto nowMs = millisecondClock();
+
+    if (ended || connection.pinPending || connection.isBackedOff (nowMs)
+        || (stateAskedMs.has_value() && nowMs - *stateAskedMs < 1000))
+        return;
+
+    stateAskedMs = nowMs;
+    sendHello();
+    sendConnectRequest();
+}
+
 void ClientCore::sendPing()
 {
     const auto destination = outlet.destination();
@@ -73,9 +86,10 @@ void ClientCore::submitPin (const juce::String& pin)
     outlet.wakeWithin (pinRequestDelayMs);
 }
 
-void ClientCore::cancelPin()
+void ClientCore::reportStatus (ConnectionStatus status)
 {
-    askingForPin = false;
+    connectedShown = status == ConnectionStatus::connected;
+    listener.connectionStatusChanged (status);
 }
 
 void ClientCore::askOperatorForPin()
@@ -154,7 +168,14 @@ bool ClientCore::moveTo (const juce::String& hostAddress, bool startsOver)
 
     localAddressChosen = false;
     chooseLocalAddressAgain (millisecondClock());
-    sendHello();
-    sendConnectRequest();
+
+    // A host silent for long is asked once a second, and one that awaits a PIN's answer is asked
+    // again every pinAnswerMs: the next of those goes to the new address.
+    if (! connection.isBackedOff (millisecondClock()) && ! connection.pinPending)
+    {
+        sendHello();
+        sendConnectRequest();
+    }
+
     return true;
 }

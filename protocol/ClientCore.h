@@ -68,9 +68,6 @@ public:
         asks after an address change); only then is the operator asked. */
     void submitPin (const juce::String& pin);
 
-    /** The operator closed the PIN card without a PIN: nothing is asked of them any more. */
-    void cancelPin();
-
     /** The connection ends (the operator's Disconnect, or the host's goodbye): nothing more
         is sent, no tick is asked for. */
     void end();
@@ -81,6 +78,15 @@ public:
     void send (RCType type, std::initializer_list<MessageRecord::Property> properties = {});
     void sendRecord (const juce::ValueTree& record) { outlet.send (record); }
     void sendNextCue (int index);
+
+    /** Asks the host for its state (hello, which has a host send its whole state again, and a
+        connection request, which a paired host answers with its show); at most once a second,
+        and not while a silent host is asked once a second anyway, or a PIN is awaited. While
+        the link loses pings the core asks by itself every stateAskMs: a host that says each
+        thing once would otherwise leave the screen behind for good after one lost record. */
+    void askForHostState();
+
+    static constexpr juce::uint32 stateAskMs = 2000;
 
     //==============================================================================
     // Time
@@ -122,12 +128,14 @@ public:
     /** Whether the host has been silent past its liveness deadline (or never spoke). */
     bool isHostSilent() const;
 
-    /** Whether the host answers at the address in use and no move waits for an answer. */
-    bool isHostSettled() const { return ! isHostSilent() && ! addresses.isOnTrial(); }
+    /** Whether the host answers at the address in use, no move waits for an answer and no PIN
+        exchange is under way (whose silence says no status): nothing for a status poll to
+        follow. */
+    bool isHostSettled() const { return ! isHostSilent() && ! addresses.isOnTrial() && ! connection.pinPending; }
 
     /** Whether the operator is being asked for a PIN: the host asked, and no PIN it took is
-        known, or it refused one. Ends with the host's announcement or the operator's Cancel
-        (and with the connection). */
+        known, or it refused one. Ends with the host's announcement, its goodbye, and with the
+        connection (the card's Cancel ends it). */
     bool isAskingForPin() const noexcept { return askingForPin; }
 
     /** While the host is silent: the one address whose records were dropped in the last few
@@ -155,6 +163,11 @@ public:
     static constexpr juce::uint32 ignoredShownMs = 3000;
     static constexpr juce::uint32 localAddressCheckMs = 1000;
 
+    /** "Connected" stands only while the address in use said something this recently: a host
+        that falls silent is said to be looked for again at once, not when its liveness (whole
+        seconds) runs out. */
+    static constexpr juce::uint32 connectedSilentMs = 2500;
+
     ConnectionMachine connection;
     juce::String localAddress;
     juce::uint32 lastRecordMs = 0; // when the last record from the address in use arrived
@@ -162,14 +175,16 @@ public:
 
 private:
     void handlePinRequest();
-    void handleShowInfo (const juce::ValueTree& record);
+    void handleShowInfo (const juce::ValueTree& record, bool reachesHost);
     void ping();
     void watchForAnswer (juce::uint32 nowMs);
     void quickPingIfDue (juce::uint32 nowMs);
     void reportPingLoss (juce::uint32 nowMs);
     void chooseLocalAddressAgain (juce::uint32 nowMs);
     void askOperatorForPin();
+    void reportStatus (ConnectionStatus status);
     std::optional<juce::uint32> nextTickInMs (std::optional<juce::uint32> listenerDueMs) const;
+    bool isAskingWhileLossy (juce::uint32 nowMs) const;
 
     ClientListener& listener;
     Outlet& outlet;
@@ -180,12 +195,13 @@ private:
     PinExchange pins;
     int reportedLossPercent = -1;
     bool ended = false, askingForPin = false;
+    bool connectedShown = false; // the listener was last told "connected"
 
     // Whether the address in use is silent: only then may another address prove to be the
     // host's (written on the message thread, read on the receiver thread).
     std::atomic<bool> inUseSilent { true };
 
-    std::optional<juce::uint32> quickPingDueMs, pinRequestDueMs;
+    std::optional<juce::uint32> quickPingDueMs, pinRequestDueMs, stateAskedMs;
     juce::uint32 lastRegularPingMs = 0;
     bool pingedBefore = false;
 

@@ -17,6 +17,7 @@ void ClientCore::receive (const juce::ValueTree& record, const juce::String& sou
     // old lease says nothing of where commands go.
     const auto nowMs = millisecondClock();
     const auto destination = outlet.destination();
+    connection.heard (nowMs);
     auto reachesHost = source == destination;
 
     if (type == (int) RCType::Pong)
@@ -27,6 +28,11 @@ void ClientCore::receive (const juce::ValueTree& record, const juce::String& sou
             addresses.answered (pingedAddress, nowMs);
 
         reachesHost = pingedAddress.isNotEmpty() && pingedAddress == destination;
+    }
+    else if (reachesHost)
+    {
+        // A host that answers no pings still says where it is by what it sends from there.
+        addresses.answered (destination, nowMs);
     }
 
     if (reachesHost)
@@ -46,7 +52,7 @@ void ClientCore::receive (const juce::ValueTree& record, const juce::String& sou
         case (int) RCType::PinRequired: handlePinRequest(); return;
 
         case (int) RCType::PinRejected:
-            connection.pinRejected (clock());
+            connection.pinRejected (clock(), nowMs);
 
             if (pins.rejected())
                 askOperatorForPin();
@@ -63,12 +69,12 @@ void ClientCore::receive (const juce::ValueTree& record, const juce::String& sou
     }
 
     if (reachesHost)
-        if (const auto status = connection.recordArrived (clock()))
-            listener.connectionStatusChanged (*status);
+        if (const auto status = connection.recordArrived (clock(), nowMs))
+            reportStatus (*status);
 
     switch (type)
     {
-        case (int) RCType::ShowInfo: handleShowInfo (record); break;
+        case (int) RCType::ShowInfo: handleShowInfo (record, reachesHost); break;
         case (int) RCType::CueState: listener.cueStateReceived (HostMessages::readCueState (record)); break;
         case (int) RCType::TransportState:
             listener.transportStateReceived (HostMessages::readTransportState (record));
@@ -92,7 +98,7 @@ void ClientCore::receive (const juce::ValueTree& record, const juce::String& sou
 
 void ClientCore::handlePinRequest()
 {
-    connection.pinRequested (clock());
+    connection.pinRequested (clock(), millisecondClock());
     const auto onRequest = pins.requested();
 
     if (onRequest.sendAgain.isNotEmpty())
@@ -101,7 +107,7 @@ void ClientCore::handlePinRequest()
         askOperatorForPin();
 }
 
-void ClientCore::handleShowInfo (const juce::ValueTree& record)
+void ClientCore::handleShowInfo (const juce::ValueTree& record, bool reachesHost)
 {
     // The host is past its PIN request: the PIN sent last, if any, was taken.
     pins.hostAnnounced();
@@ -113,14 +119,20 @@ void ClientCore::handleShowInfo (const juce::ValueTree& record)
         pingLoss.reset();
 
     const auto info = HostMessages::readShowInfo (record);
+    const auto pinWasPending = connection.pinPending;
     connection.hostAnnounced();
+
+    // The tick may have been left to the operator (the card up, another request after the PIN
+    // went): the pings and requests of a connection past its PIN start again now.
+    if (pinWasPending)
+        outlet.wakeWithin (1);
     listener.hostAnnounced (info);
 
     if (info.noShow)
     {
         connection.showAnnounced (false, millisecondClock());
         listener.showUnloaded();
-        listener.connectionStatusChanged (ConnectionStatus::waitingForShow);
+        reportStatus (ConnectionStatus::waitingForShow);
         return;
     }
 
@@ -129,6 +141,10 @@ void ClientCore::handleShowInfo (const juce::ValueTree& record)
         return;
 
     connection.showAnnounced (true, millisecondClock());
-    listener.connectionStatusChanged (ConnectionStatus::connected);
+
+    // Only the address in use answering says "Connected" (from another, the first pong does).
+    if (reachesHost)
+        reportStatus (ConnectionStatus::connected);
+
     listener.showLoaded (info, HostMessages::readSongs (record));
 }

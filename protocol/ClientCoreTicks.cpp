@@ -61,14 +61,29 @@ std::optional<juce::uint32> ClientCore::tick()
             sendConnectRequest();
     }
 
-    if (actions.status.has_value() && outlet.isCurrent())
+    auto status = actions.status;
+
+    if (! status.has_value() && connectedShown && nowMs - lastRecordMs >= connectedSilentMs)
+        status = ConnectionStatus::reconnecting;
+
+    if (status.has_value() && outlet.isCurrent())
     {
-        listener.connectionStatusChanged (*actions.status);
+        reportStatus (*status);
         listener.latencyChanged (-1);
     }
 
     reportPingLoss (nowMs);
+
+    if (isAskingWhileLossy (nowMs) && (! stateAskedMs.has_value() || nowMs - *stateAskedMs >= stateAskMs))
+        askForHostState();
+
     return nextTickInMs (listenerDue);
+}
+
+bool ClientCore::isAskingWhileLossy (juce::uint32 nowMs) const
+{
+    return reportedLossPercent > 0 && connection.state == ConnectionMachine::State::showLoaded
+        && ! connection.pinPending && ! connection.isBackedOff (nowMs);
 }
 
 std::optional<juce::uint32> ClientCore::nextTickInMs (std::optional<juce::uint32> listenerDueMs) const
@@ -82,6 +97,12 @@ std::optional<juce::uint32> ClientCore::nextTickInMs (std::optional<juce::uint32
 
     if (listenerDueMs.has_value())
         atLatest (*listenerDueMs);
+
+    if (connectedShown)
+        atLatest (dueIn (lastRecordMs + connectedSilentMs));
+
+    if (isAskingWhileLossy (nowMs))
+        atLatest (stateAskedMs.has_value() ? dueIn (*stateAskedMs + stateAskMs) : 1u);
 
     for (const auto& due : { quickPingDueMs, pinRequestDueMs })
         if (due.has_value())
@@ -111,7 +132,7 @@ void ClientCore::quickPingIfDue (juce::uint32 nowMs)
 
     const auto quiet = nowMs - lastRecordMs >= quickPingsAfterMs;
 
-    if (connection.pinPending || ! quiet)
+    if (connection.pinPending || ! quiet || connection.isBackedOff (nowMs))
     {
         quickPingDueMs.reset();
         return;

@@ -2,6 +2,31 @@
 
 ConnectionMachine::Actions ConnectionMachine::tick (juce::int32 nowSeconds, juce::uint32 nowMs, bool showScreenShown)
 {
+    auto actions = busyTick (nowSeconds, nowMs, showScreenShown);
+
+    if (! isBackedOff (nowMs))
+    {
+        nextBackedOffMs.reset();
+        return actions;
+    }
+
+    // A host silent this long is asked once a second (the statuses as before).
+    const auto due = ! nextBackedOffMs.has_value() || isDue (*nextBackedOffMs, nowMs);
+    backedOffHello = due ? ! backedOffHello : backedOffHello;
+    actions.hello = due && backedOffHello;
+    actions.ping = due && ! backedOffHello;
+    actions.connectRequest = due && ! backedOffHello;
+    actions.connectRequestAfterHello = due && backedOffHello;
+
+    if (due)
+        nextBackedOffMs = nowMs + backedOffMs;
+
+    return actions;
+}
+
+ConnectionMachine::Actions ConnectionMachine::busyTick (juce::int32 nowSeconds, juce::uint32 nowMs,
+    bool showScreenShown)
+{
     Actions actions;
 
     if (pinPending)
@@ -67,9 +92,10 @@ ConnectionMachine::Actions ConnectionMachine::tick (juce::int32 nowSeconds, juce
     return actions;
 }
 
-std::optional<ConnectionStatus> ConnectionMachine::recordArrived (juce::int32 nowSeconds)
+std::optional<ConnectionStatus> ConnectionMachine::recordArrived (juce::int32 nowSeconds, juce::uint32 nowMs)
 {
     livenessDeadline = nowSeconds + livenessSeconds;
+    heardMs = nowMs;
 
     switch (state)
     {
@@ -81,8 +107,9 @@ std::optional<ConnectionStatus> ConnectionMachine::recordArrived (juce::int32 no
     return std::nullopt;
 }
 
-void ConnectionMachine::pinRequested (juce::int32 nowSeconds)
+void ConnectionMachine::pinRequested (juce::int32 nowSeconds, juce::uint32 nowMs)
 {
+    heardMs = nowMs;
     pinPending = true;
     pinAnswerAwaited = false;
     livenessDeadline = nowSeconds + livenessSeconds;
@@ -107,6 +134,9 @@ std::optional<juce::uint32> ConnectionMachine::nextTickInMs (juce::int32 nowSeco
     juce::uint32 msIntoSecond) const
 {
     const auto silent = livenessDeadline < nowSeconds;
+
+    if (isBackedOff (nowMs))
+        return nextBackedOffMs.has_value() && ! isDue (*nextBackedOffMs, nowMs) ? *nextBackedOffMs - nowMs : 1u;
 
     // Every tick sends something then: a connection request, or hello.
     if (! pinPending && (state == State::searching || silent))
@@ -138,8 +168,9 @@ std::optional<juce::uint32> ConnectionMachine::nextTickInMs (juce::int32 nowSeco
     return next;
 }
 
-void ConnectionMachine::pinRejected (juce::int32 nowSeconds)
+void ConnectionMachine::pinRejected (juce::int32 nowSeconds, juce::uint32 nowMs)
 {
+    heardMs = nowMs;
     pinAnswerAwaited = false;
     livenessDeadline = nowSeconds + livenessSeconds;
 }
@@ -149,4 +180,11 @@ void ConnectionMachine::reset()
     state = State::searching;
     pinPending = pinAnswerAwaited = false;
     nextRequestMs.reset();
+    nextBackedOffMs.reset();
+}
+
+void ConnectionMachine::started (juce::uint32 nowMs)
+{
+    reset();
+    heardMs = nowMs;
 }

@@ -31,6 +31,13 @@ public:
     static constexpr int livenessSeconds = 3;         // a host silent longer is being looked for again
     static constexpr int failedAfterSeconds = 10;     // ... and after this much more, it is said to have failed
 
+    /** A host that has said nothing for backOffAfterMs (or never answered) is asked again only
+        once every backedOffMs, with a connection request and, in turn, hello or a ping (which
+        proves an address of a host that answers from another): a host that is gone is not
+        flooded, and one that comes back is found within a second. */
+    static constexpr juce::uint32 backOffAfterMs = 10000;
+    static constexpr juce::uint32 backedOffMs = 1000;
+
     /** What one tick asks for, in this order: a connection request, a ping, then hello (and,
         where the state calls for it, another connection request) with the status to show and
         the latency forgotten. */
@@ -61,10 +68,10 @@ public:
 
     /** A record other than a PIN request, a rejection or a goodbye arrived: the host is alive
         until nowSeconds + livenessSeconds. Returns the status that now applies, if any. */
-    std::optional<ConnectionStatus> recordArrived (juce::int32 nowSeconds);
+    std::optional<ConnectionStatus> recordArrived (juce::int32 nowSeconds, juce::uint32 nowMs);
 
     /** The host asks for a PIN: requests and pings pause until it announces its show. */
-    void pinRequested (juce::int32 nowSeconds);
+    void pinRequested (juce::int32 nowSeconds, juce::uint32 nowMs);
 
     /** A PIN went to the host. Until it answers (announces its show, asks again, rejects the
         PIN), a connection request goes every pinAnswerMs: a paired host answers one with its
@@ -72,7 +79,7 @@ public:
     void pinSent (juce::uint32 nowMs);
 
     /** The host rejected a PIN: it is alive, and still waits for one. */
-    void pinRejected (juce::int32 nowSeconds);
+    void pinRejected (juce::int32 nowSeconds, juce::uint32 nowMs);
 
     /** Any ShowInfo: the host is past its PIN request, if it made one. */
     void hostAnnounced() { pinPending = pinAnswerAwaited = false; }
@@ -81,15 +88,36 @@ public:
         requestMs from now), or a new one (showLoaded). */
     void showAnnounced (bool hasShow, juce::uint32 nowMs);
 
+    /** Any record of the host's arrived (from whichever of its addresses): it is not silent. */
+    void heard (juce::uint32 nowMs) { heardMs = nowMs; }
+
     /** A new connection start, or a client that stopped. */
     void reset();
 
+    /** A connection starts now: the host's silence is counted from here. */
+    void started (juce::uint32 nowMs);
+
+    /** Whether the host has said nothing for backOffAfterMs, outside a PIN exchange. */
+    bool isBackedOff (juce::uint32 nowMs) const
+    {
+        return ! pinPending && heardMs.has_value() && nowMs - *heardMs >= backOffAfterMs;
+    }
+
     State state = State::searching;
+
+private:
+    /** What a tick calls for before the back-off is taken into account. */
+    Actions busyTick (juce::int32 nowSeconds, juce::uint32 nowMs, bool showScreenShown);
+
+public:
     juce::int32 livenessDeadline = 0;
     bool pinPending = false;
     bool pinAnswerAwaited = false;
-    std::optional<juce::uint32> nextPingMs;    // set at the first tick
-    std::optional<juce::uint32> nextRequestMs; // while waiting for a show or a PIN's answer
+    std::optional<juce::uint32> nextPingMs;      // set at the first tick
+    std::optional<juce::uint32> nextRequestMs;   // while waiting for a show or a PIN's answer
+    std::optional<juce::uint32> heardMs;         // when the host last said anything, or the start
+    std::optional<juce::uint32> nextBackedOffMs; // the next request to a silent host
+    bool backedOffHello = false;                 // hello with it this time, else a ping
 
     /** Whether a time of the wrapping millisecond clock has come. */
     static bool isDue (juce::uint32 dueMs, juce::uint32 nowMs) { return (juce::int32) (nowMs - dueMs) >= 0; }

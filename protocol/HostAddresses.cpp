@@ -87,6 +87,10 @@ HostAddresses::Step HostAddresses::step (juce::uint32 nowMs, const juce::StringA
     {
         onTrial = false;
         triedInThisSilence.addIfNotAlreadyThere (current);
+
+        if (! goesBackAfterTrial)
+            return result;
+
         const auto back = previous;
         moveTo (back, nowMs);
         result.moveTo = back;
@@ -107,8 +111,16 @@ HostAddresses::Step HostAddresses::step (juce::uint32 nowMs, const juce::StringA
     if (next.isEmpty())
         return result;
 
+    const auto retry = triedInThisSilence.contains (next);
+
+    if (retry && nowMs - movedAtMs < retryTriedAfterMs)
+        return result;
+
+    // The address left behind was silent all this while: tried in this silence too.
+    triedInThisSilence.addIfNotAlreadyThere (current);
     moveTo (next, nowMs);
     onTrial = true;
+    goesBackAfterTrial = ! retry;
     result.moveTo = next;
     return result;
 }

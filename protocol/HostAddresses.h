@@ -20,6 +20,11 @@ public:
     static constexpr juce::uint32 moveAfterSilentMs = 5000;
     static constexpr juce::uint32 trialMs = 3000;
 
+    /** Once every listed address has been tried in a silence, the next move waits this long
+        after the last one and is not taken back: a host gone from all of them costs a socket
+        and a saved connection every half minute, not every few seconds. */
+    static constexpr juce::uint32 retryTriedAfterMs = 30000;
+
     /** A connection (or a move the operator made) starts at this address. */
     void start (const juce::String& address, juce::uint32 nowMs);
 
@@ -51,7 +56,7 @@ private:
 
     juce::String current, previous;
     juce::uint32 movedAtMs = 0;
-    bool onTrial = false;
+    bool onTrial = false, goesBackAfterTrial = true;
     std::map<juce::String, juce::uint32> answers; // address -> when it last answered
     juce::StringArray triedInThisSilence;         // moves that did not answer, since the last answer
 };

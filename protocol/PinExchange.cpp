@@ -12,13 +12,15 @@ void PinExchange::hostAnnounced()
 
 PinExchange::OnRequest PinExchange::requested()
 {
-    if (accepted.isNotEmpty() && ! sentAgain)
+    // Each time: the PIN sent again may have been lost on the way, and a request that crossed it
+    // is the only chance left to send it (nothing else would ask again).
+    if (accepted.isNotEmpty())
     {
         sentAgain = true;
         return { accepted, false };
     }
 
-    return { {}, ! sentAgain };
+    return { {}, true };
 }
 
 bool PinExchange::rejected()

@@ -4,10 +4,10 @@
 
 /**
     The PINs of one connection: the one the host took, and what to do when it asks for one. A
-    PIN the host accepted (it announced its show after it) is sent again by itself, once, when
-    the host asks again in this connection (a host that pairs by address asks after the remote's
-    address changed); the operator is asked only when the host refuses that one, or asks with
-    none taken yet.
+    PIN the host accepted (it announced its show after it) is sent again by itself whenever the
+    host asks again in this connection (a host that pairs by address asks after the remote's
+    address changed), until the host refuses it; the operator is asked only then, or when the
+    host asks with none taken yet.
 
     Plain logic, message thread.
 */
@@ -15,7 +15,7 @@ class PinExchange
 {
 public:
     /** A PIN the host took in an earlier connection to it (a run of the program that ended
-        without its operator): sent by itself, once, when the host asks, as one taken in this
+        without its operator): sent by itself when the host asks, as one taken in this
         connection would be. */
     void takenBefore (const juce::String& pin) { accepted = pin; }
 
@@ -35,8 +35,8 @@ public:
         bool askOperator = false;
     };
 
-    /** The host asks for a PIN. While the answer to a PIN sent again is awaited, further
-        requests (answers to earlier connection requests) call for nothing. */
+    /** The host asks for a PIN: the accepted one goes again each time (the last may have been
+        lost on the way), or the operator is asked. */
     OnRequest requested();
 
     /** The host refused a PIN. Returns true when it was one sent again by itself: the PIN it
@@ -45,5 +45,5 @@ public:
 
 private:
     juce::String lastSubmitted, accepted;
-    bool sentAgain = false; // the accepted PIN went again by itself; its answer is awaited
+    bool sentAgain = false; // the accepted PIN went again by itself: a refusal is of that one
 };

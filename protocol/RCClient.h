@@ -84,10 +84,10 @@ public:
     void sendPosition (double position);
     void sendNextCue (int index) { core.sendNextCue (index); }
     void sendPing() { core.sendPing(); }
+    void askForHostState() { core.askForHostState(); }
 
-    /** The operator's PIN (ClientCore::submitPin), and the card closed without one. */
+    /** The operator's PIN (ClientCore::submitPin). */
     void submitPin (const juce::String& pin) { core.submitPin (pin); }
-    void cancelPin() { core.cancelPin(); }
     bool isAskingForPin() const noexcept { return core.isAskingForPin(); }
 
     static constexpr int pinRequestDelayMs = (int) ClientCore::pinRequestDelayMs;

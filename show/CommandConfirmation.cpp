@@ -66,14 +66,20 @@ void CommandConfirmation::sent (Command command, const Cues& cues, juce::uint32 
     watched.push_back ({ *expected, nowMs, waitMs, false });
 }
 
-void CommandConfirmation::cueStateArrived (int current)
+void CommandConfirmation::cueStateArrived (int current, int next)
 {
     for (auto& w : watched)
         if (w.expected.effect == Expectation::Effect::currentCue && w.expected.cue == current)
             w.confirmed = true;
 
-    // The host said what plays now: the screen shows it, and the operator can judge.
-    flagged = false;
+    // The host's state changed: the screen shows it, and the operator can judge. The same state
+    // said again changes nothing the operator sees, and takes nothing away.
+    const std::pair<int, int> state { current, next };
+
+    if (lastCueState != state)
+        flagged = false;
+
+    lastCueState = state;
 }
 
 void CommandConfirmation::transportArrived (int position, const juce::String& time, juce::uint32 nowMs)
@@ -94,6 +100,27 @@ void CommandConfirmation::transportArrived (int position, const juce::String& ti
 
     if (flagged && isMoving (nowMs) != flaggedWhileMoving)
         flagged = false;
+}
+
+bool CommandConfirmation::askHostNow (juce::uint32 nowMs)
+{
+    if (std::exchange (askAfterJudging, false))
+    {
+        askedMs = nowMs;
+        return true;
+    }
+
+    if (! flagged)
+    {
+        askedMs.reset();
+        return false;
+    }
+
+    if (askedMs.has_value() && nowMs - *askedMs < askEveryMs)
+        return false;
+
+    askedMs = nowMs;
+    return true;
 }
 
 bool CommandConfirmation::isMoving (juce::uint32 nowMs) const
@@ -123,6 +150,7 @@ bool CommandConfirmation::tick (juce::uint32 nowMs)
     {
         if (it->expected.effect != Expectation::Effect::still && it->confirmed)
         {
+            askAfterJudging = true;
             it = watched.erase (it);
             continue;
         }
@@ -139,6 +167,7 @@ bool CommandConfirmation::tick (juce::uint32 nowMs)
             flaggedWhileMoving = isMoving (nowMs);
         }
 
+        askAfterJudging = true;
         it = watched.erase (it);
     }
 
@@ -156,6 +185,10 @@ std::optional<juce::uint32> CommandConfirmation::nextChangeInMs (juce::uint32 no
 
     for (const auto& w : watched)
         atLatest (w.sentMs, w.waitMs);
+
+    // The host's state is asked for again while the flag stands.
+    if (flagged && askedMs.has_value())
+        atLatest (*askedMs, askEveryMs);
 
     // A flag that came while the transport moved goes when it stands still.
     if (flagged && isMoving (nowMs))

@@ -13,7 +13,7 @@
     command whose effect is already the state is confirmed at once.
 
     A command not confirmed within the larger of answerWithinMs and roundTrips round trips is
-    flagged, and stays flagged until the host's state changes (its next cue state, or its
+    flagged, and stays flagged until the host's state changes (a cue state that differs, or its
     transport starting or stopping) or the operator gives another such command: the operator
     looks, and presses again if need be. Nothing is ever sent again by itself (a second Play
     Next would skip a song).
@@ -64,8 +64,9 @@ public:
         and a flag shown for an earlier one goes. roundTripMs: the latest latency, -1 unknown. */
     void sent (Command command, const Cues& cues, juce::uint32 nowMs, int roundTripMs, int cue = -1);
 
-    /** The host's cue state arrived. */
-    void cueStateArrived (int current);
+    /** The host's cue state arrived. Only one that differs from the last takes a flag away: a
+        host that repeats its state every second says nothing new by it. */
+    void cueStateArrived (int current, int next);
 
     /** The host's transport arrived. */
     void transportArrived (int position, const juce::String& time, juce::uint32 nowMs);
@@ -78,6 +79,16 @@ public:
     std::optional<juce::uint32> nextChangeInMs (juce::uint32 nowMs) const;
 
     bool isFlagged() const noexcept { return flagged; }
+
+    /** Whether to ask the host for its state now (a connection request, which a paired host
+        answers with its show and cue state): once a watched command is judged, confirmed or
+        not (a duplicated command, or cue states that crossed on the way, leave the screen
+        behind a host that says each thing once), and every askEveryMs while a flag stands (a
+        cue state lost on the way is then not taken for a command the host never carried out).
+        Records the ask. */
+    bool askHostNow (juce::uint32 nowMs);
+
+    static constexpr juce::uint32 askEveryMs = 2000;
 
     /** Whether the transport moved lately (within stillAfterMs). */
     bool isMoving (juce::uint32 nowMs) const;
@@ -109,6 +120,9 @@ private:
 
     std::vector<Watched> watched;
     bool flagged = false, flaggedWhileMoving = false;
+    std::optional<std::pair<int, int>> lastCueState; // current and next, as the host last said them
+    std::optional<juce::uint32> askedMs;             // when the host's state was last asked for under the flag
+    bool askAfterJudging = false;                    // a watched command was judged: ask once
 
     // The transport as heard: its last position and time text, and when it last moved.
     bool transportHeard = false, everMoved = false;

@@ -202,6 +202,14 @@ void Show::updateTabButtons()
 }
 
 //==============================================================================
+void Show::hostAnnounced()
+{
+    state.announced (clockNow());
+
+    if (const auto due = state.nextAskInMs (clockNow()))
+        wakeClientWithin (*due);
+}
+
 void Show::setHostName (const juce::String& name)
 {
     if (name.isEmpty())
@@ -219,12 +227,10 @@ void Show::setShowName (const juce::String& name)
 
 void Show::loadShow (int newShowId, const juce::String& newShowName, std::vector<Song> newSongs)
 {
-    state.showId = newShowId;
-    state.forgetHostsAnswers();
+    state.load (newShowId, std::move (newSongs), clockNow());
     updateCardTitles (clockNow());
     showCard.setValue (newShowName);
     setShowName (newShowName);
-    state.songs = std::move (newSongs);
 
     if (page.bridge.isAttached())
         page.bridge.windowOnload();
@@ -316,6 +322,10 @@ std::optional<juce::uint32> Show::hostTick (juce::uint32 nowMs, juce::uint32 sil
 
     state.commandConfirmation.tick (nowMs);
 
+    if (state.askHostNow (nowMs))
+        if (auto* client = getClient != nullptr ? getClient() : nullptr)
+            client->askForHostState();
+
     updateCardTitles (nowMs);
     return nextTickInMs (nowMs, silentMs);
 }
@@ -326,8 +336,8 @@ std::optional<juce::uint32> Show::nextTickInMs (juce::uint32 nowMs, juce::uint32
     const auto silence = silentMs < silenceShownAfterMs ? silenceShownAfterMs - silentMs : 1000 - silentMs % 1000;
     auto next = silence;
 
-    for (const auto other :
-        { state.nextCueConfirmation.nextChangeInMs (nowMs), state.commandConfirmation.nextChangeInMs (nowMs) })
+    for (const auto other : { state.nextCueConfirmation.nextChangeInMs (nowMs),
+             state.commandConfirmation.nextChangeInMs (nowMs), state.nextAskInMs (nowMs) })
         if (other.has_value())
             next = juce::jmin (next, *other);
 

@@ -43,6 +43,9 @@ public:
     //==============================================================================
     // The host's show
     void setHostName (const juce::String& name);
+
+    /** The host announced itself: its cue state is awaited (ShowState::announced). */
+    void hostAnnounced();
     void setShowName (const juce::String& name);
     void loadShow (int newShowId, const juce::String& newShowName, std::vector<Song> newSongs);
 

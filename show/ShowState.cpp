@@ -21,8 +21,9 @@ ShowState::CueChange ShowState::applyCueState (int current, int next, juce::uint
     change.nextChanged = next != nextCue;
 
     hostNextCue = next;
+    cueStateAwaitedSinceMs.reset();
     nextCueConfirmation.hostNamed (next, nowMs);
-    commandConfirmation.cueStateArrived (current);
+    commandConfirmation.cueStateArrived (current, next);
 
     currentCue = current;
     currentCueName = songName (current);
@@ -36,9 +37,45 @@ void ShowState::setNextCue (int cue)
     nextCueName = songName (cue);
 }
 
+void ShowState::load (int newShowId, std::vector<Song> newSongs, juce::uint32 nowMs)
+{
+    showId = newShowId;
+    forgetHostsAnswers();
+    songs = std::move (newSongs);
+    cueStateAwaitedSinceMs = nowMs;
+}
+
+void ShowState::announced (juce::uint32 nowMs)
+{
+    if (showId >= 0 && ! cueStateAwaitedSinceMs.has_value())
+        cueStateAwaitedSinceMs = nowMs;
+}
+
+bool ShowState::askHostNow (juce::uint32 nowMs)
+{
+    if (commandConfirmation.askHostNow (nowMs))
+        return true;
+
+    if (! cueStateAwaitedSinceMs.has_value() || nowMs - *cueStateAwaitedSinceMs < CommandConfirmation::askEveryMs)
+        return false;
+
+    cueStateAwaitedSinceMs = nowMs;
+    return true;
+}
+
+std::optional<juce::uint32> ShowState::nextAskInMs (juce::uint32 nowMs) const
+{
+    if (! cueStateAwaitedSinceMs.has_value())
+        return std::nullopt;
+
+    const auto waited = nowMs - *cueStateAwaitedSinceMs;
+    return waited >= CommandConfirmation::askEveryMs ? 1u : CommandConfirmation::askEveryMs - waited;
+}
+
 void ShowState::forgetHostsAnswers()
 {
     hostNextCue.reset();
+    cueStateAwaitedSinceMs.reset();
     nextCueConfirmation = {};
     commandConfirmation.reset();
 }

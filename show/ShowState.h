@@ -46,6 +46,23 @@ struct ShowState
     /** The next cue on the screen (the operator's choice, or the host's). */
     void setNextCue (int cue);
 
+    /** The host announced a show that is new to the screen: its identifier and songs; its cue
+        state is awaited. */
+    void load (int newShowId, std::vector<Song> newSongs, juce::uint32 nowMs);
+
+    /** The host announced itself (after a restart, too, under the same show): its cue state
+        follows, and is asked for again if it does not come. */
+    void announced (juce::uint32 nowMs);
+
+    /** Whether to ask the host for its state now (a connection request, which a paired host
+        answers with its show and cue state): while a command is flagged (CommandConfirmation),
+        and every askEveryMs while a show came without its cue state, which a host that says
+        each thing once never sends again by itself. Records the ask. */
+    bool askHostNow (juce::uint32 nowMs);
+
+    /** How long until askHostNow may say yes; none while nothing is awaited. */
+    std::optional<juce::uint32> nextAskInMs (juce::uint32 nowMs) const;
+
     /** A connection starts or the host loads a show: the host has named no next cue yet, and
         no choice or command waits for it. A choice is only ever taken back to a cue this host
         named for this show. */
@@ -68,7 +85,8 @@ struct ShowState
     std::optional<int> hostNextCue; // the next cue the host last named (the operator may have chosen another)
     NextCueConfirmation nextCueConfirmation;
     CommandConfirmation commandConfirmation;
-    int roundTripMs = -1; // the latest latency heard, -1 for none
+    int roundTripMs = -1;                               // the latest latency heard, -1 for none
+    std::optional<juce::uint32> cueStateAwaitedSinceMs; // a show came, its cue state not yet (or last asked then)
     TransportMotion transport;
 
     /** The cues as the commands' confirmation needs them. */

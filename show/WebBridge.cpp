@@ -129,8 +129,15 @@ bool WebBridge::setTableData (const juce::String& json, const juce::String& curr
     if (! isDocumentLiteral (json) || ! isNumberLiteral (currentCue) || ! isNumberLiteral (nextCue))
         return false;
 
+    // The same table said again (a host asked for its state) is on the page already, with any
+    // cue or loop the host said since; only a new one is drawn.
+    auto statement = setTableDataStatement (json, currentCue, nextCue);
+
+    if (statement == tableStatement)
+        return true;
+
     // A new table carries its own cues and loop states.
-    tableStatement = setTableDataStatement (json, currentCue, nextCue);
+    tableStatement = std::move (statement);
     currentCueStatement.clear();
     nextCueStatement.clear();
     loopStatements.clear();

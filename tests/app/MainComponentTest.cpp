@@ -43,7 +43,6 @@ TEST (MainComponent, StartsOnTheConnectScreen)
     EXPECT_EQ (statusColour (main), statusGrey);
     EXPECT_EQ (main.connectPanel.getBounds(), juce::Rectangle<int> (190, 140, 820, 520));
     EXPECT_EQ (main.remote, nullptr);
-    EXPECT_FALSE (main.awaitingPin);
 }
 
 TEST (MainComponent, LayoutKeepsThePanelWholeAndTheStatusStripAtTheBottom)

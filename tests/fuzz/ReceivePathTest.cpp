@@ -52,7 +52,7 @@ TEST (FuzzReceiveSeeds, EachDatagramReachesItsHandler)
             [&] { return show.hotCuePanel.getHotCues().size() == 7 && show.hotCuePanel.cueButtons.size() == 7; } },
         // A pong echoing no ping of this connection's says nothing of the round trip.
         { "pong", [&] { return show.header.latencyLabel.getText() == "-- ms"; } },
-        { "pin-required", [&] { return main.awaitingPin && main.pinOverlay.isVisible(); } },
+        { "pin-required", [&] { return main.getClient()->isAskingForPin() && main.pinOverlay.isVisible(); } },
         { "pin-rejected", [&] { return main.pinOverlay.errorLabel.getText() == "Incorrect PIN. Try again."; } },
         { "host-disconnect", [&] { return main.getClient() == nullptr && main.connectPanel.isVisible(); } },
         { "cue-state-to-a-pattern", [&] { return show.state.currentCue == 1; } },

@@ -36,6 +36,7 @@ protected:
         client.stopTicking(); // the test gives the ticks
         client.clock = [this] { return nowSeconds; };
         client.millisecondClock = [this] { return nowMs; };
+        client.connection.heardMs = nowMs; // the connection started now, on the test's clock
         client.localInterfaces = [this] { return interfaces; };
         client.routeToHost = [this] (const juce::String&) { return route; };
         receiveUntil (RCType::ConnectRequest);

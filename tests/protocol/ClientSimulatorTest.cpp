@@ -147,7 +147,7 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
     start ({ "--pin", "4321", "--refresh-ms", "0" });
 
     ASSERT_TRUE (waitFor ([this] { return main.pinOverlay.isVisible(); }));
-    EXPECT_TRUE (main.awaitingPin);
+    EXPECT_TRUE (main.getClient()->isAskingForPin());
     EXPECT_EQ (main.show.header.statusText, "PIN required");
 
     // Neither pings nor connection requests go out while the host waits for the PIN.
@@ -176,7 +176,7 @@ TEST_F (ClientSimulator, PinPausesTheClientUntilTheRightPin)
     main.submitRemotePin ("4321");
     ASSERT_TRUE (waitFor ([this] { return main.show.isVisible(); }));
     EXPECT_FALSE (main.pinOverlay.isVisible());
-    EXPECT_FALSE (main.awaitingPin);
+    EXPECT_FALSE (main.getClient()->isAskingForPin());
 
     auto resumed = receivedTypes (std::chrono::milliseconds (1300));
     EXPECT_GE (count (resumed, 14), 1);

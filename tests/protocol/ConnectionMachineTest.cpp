@@ -118,7 +118,7 @@ TEST (ConnectionMachine, ARecordKeepsTheHostAliveAndSaysWhatApplies)
     {
         ConnectionMachine machine;
         machine.state = state;
-        EXPECT_EQ (machine.recordArrived (now), status) << (int) state;
+        EXPECT_EQ (machine.recordArrived (now, nowMs), status) << (int) state;
         EXPECT_EQ (machine.livenessDeadline, now + ConnectionMachine::livenessSeconds);
 
         // Three seconds on, the host is still alive; one more and it is looked for.
@@ -128,7 +128,7 @@ TEST (ConnectionMachine, ARecordKeepsTheHostAliveAndSaysWhatApplies)
 
     // A PIN request keeps the host alive too, and pauses everything until the host announces itself.
     ConnectionMachine machine;
-    machine.pinRequested (now);
+    machine.pinRequested (now, nowMs);
     EXPECT_TRUE (machine.pinPending);
     EXPECT_EQ (run (machine, 40, false).requests, 0);
     machine.hostAnnounced();
@@ -146,11 +146,11 @@ TEST (ConnectionMachine, AfterAPinTheHostIsAskedAgainEverySecondUntilItAnswers)
     };
 
     for (auto c : { Case { "show", [] (ConnectionMachine& m) { m.hostAnnounced(); } },
-             Case { "PIN again", [] (ConnectionMachine& m) { m.pinRequested (now); } },
-             Case { "rejected", [] (ConnectionMachine& m) { m.pinRejected (now); } } })
+             Case { "PIN again", [] (ConnectionMachine& m) { m.pinRequested (now, nowMs); } },
+             Case { "rejected", [] (ConnectionMachine& m) { m.pinRejected (now, nowMs); } } })
     {
         ConnectionMachine machine;
-        machine.pinRequested (now);
+        machine.pinRequested (now, nowMs);
         machine.pinSent (nowMs);
 
         const auto sent = run (machine, 40, false);
@@ -212,13 +212,13 @@ TEST (ConnectionMachine, TheTickSleepsUntilSomethingIsDue)
 
         if (c.pinSent)
         {
-            machine.pinRequested (now);
+            machine.pinRequested (now, nowMs);
             machine.pinSent (startMs);
         }
         else
         {
             machine.showAnnounced (c.state == State::showLoaded, startMs);
-            machine.recordArrived (now);
+            machine.recordArrived (now, nowMs);
         }
 
         std::string sent;
@@ -259,6 +259,6 @@ TEST (ConnectionMachine, TheTickSleepsUntilSomethingIsDue)
 
     // The PIN card up, its PIN not sent: nothing is due until the operator acts.
     ConnectionMachine waiting;
-    waiting.pinRequested (now);
+    waiting.pinRequested (now, nowMs);
     EXPECT_FALSE (waiting.nextTickInMs (now, nowMs, 0).has_value());
 }

@@ -101,7 +101,7 @@ TEST_F (ClientSimulator, AHostRestartingWhileItWaitsForThePinPairsWithTheNewProc
         },
         std::chrono::seconds (8)));
     EXPECT_FALSE (main.pinOverlay.isVisible());
-    EXPECT_FALSE (main.awaitingPin);
+    EXPECT_FALSE (main.getClient()->isAskingForPin());
     EXPECT_EQ (main.show.header.statusText, "Connected");
 }
 

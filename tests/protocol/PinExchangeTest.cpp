@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (PinExchange, AnAcceptedPinGoesAgainOnceAndTheOperatorIsAskedOtherwise)
+TEST (PinExchange, AnAcceptedPinGoesAgainWheneverTheHostAsksUntilItIsRefused)
 {
     // Events: "s" a PIN submitted (1234), "a" the host announced its show, "?" it asks for a
     // PIN, "x" it rejects one. Each "?" and "x" is followed by what it calls for: "send" (1234
@@ -18,8 +18,9 @@ TEST (PinExchange, AnAcceptedPinGoesAgainOnceAndTheOperatorIsAskedOtherwise)
     const Case cases[] = {
         { "asked before any PIN", { { '?', "ask" } } },
         { "a PIN not taken yet: the operator's again", { { 's', "" }, { '?', "ask" } } },
-        { "taken, then asked again after an address change",
-            { { 's', "" }, { 'a', "" }, { '?', "send" }, { '?', "-" }, { 'a', "" }, { '?', "send" } } },
+        { "taken, then asked again after an address change, and again before the host answered (the PIN sent may "
+          "have been lost on the way)",
+            { { 's', "" }, { 'a', "" }, { '?', "send" }, { '?', "send" }, { 'a', "" }, { '?', "send" } } },
         { "the PIN sent again is refused: the card, and no more sending by itself",
             { { 's', "" }, { 'a', "" }, { '?', "send" }, { 'x', "ask" }, { '?', "ask" } } },
         { "a wrong PIN typed: the card says so", { { 's', "" }, { 'x', "-" }, { '?', "ask" } } },

@@ -53,11 +53,11 @@ TEST_F (Lifecycle, ConnectionStartSendsHelloThenRequestAndShowsConnecting)
     EXPECT_TRUE (main.connectPanel.isVisible());
 }
 
-TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
+TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecondThenTwoASecondAfterTenSeconds)
 {
     // Deadline 0: the very first tick is already "failed": a request, then hello and a request.
-    // The first ping goes a second later (quick pings follow it, on a timer of their own that
-    // this test does not run).
+    // The first ping goes a second later.
+    const auto startMs = nowMs;
     client()->timerCallback();
     EXPECT_EQ (typesOf (drain()), (std::vector<int> { 1, 0, 1 }));
     EXPECT_EQ (main.statusLabel.getText(), "Status : Connection failed - retrying...");
@@ -74,6 +74,24 @@ TEST_F (Lifecycle, ASilentHostGetsThreeDatagramsATickAndAPingASecond)
     // The millisecond counter in the stamp's low 32 bits (the latency is read from them).
     EXPECT_EQ ((juce::uint32) MessageRecord::integer64 (ping, "t"), client()->lastPingTime);
     EXPECT_EQ (ping.getPropertyName (2).toString(), "IP");
+
+    // Ten seconds into the silence: once a second a connection request and, in turn, hello or
+    // a ping (which proves an address of a host that answers from another); no quick pings.
+    while (nowMs - startMs < ConnectionMachine::backOffAfterMs)
+        tickAfter (100);
+
+    drain();
+
+    for (int i = 0; i < 40; ++i)
+        tickAfter (100);
+
+    const auto types = typesOf (drain());
+    const auto count = [&types] (int type) { return std::count (types.begin(), types.end(), type); };
+    EXPECT_EQ (types.size(), 8u);
+    EXPECT_EQ (count (1), 4);
+    EXPECT_EQ (count (0), 2);
+    EXPECT_EQ (count (14), 2);
+    EXPECT_EQ (main.statusLabel.getText(), "Status : Connection failed - retrying...");
 }
 
 TEST_F (Lifecycle, StatesDecideHowOftenConnectionRequestsGoOut)
@@ -96,6 +114,7 @@ TEST_F (Lifecycle, StatesDecideHowOftenConnectionRequestsGoOut)
             client()->connection.showAnnounced (c.state == 2, nowMs);
 
         client()->connection.nextPingMs = nowMs + 1000;
+        client()->connection.heardMs = nowMs; // heard just now (the seconds clock stands)
         ticks (40);
 
         auto types = typesOf (drain());
@@ -159,7 +178,7 @@ TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
 {
     receive (RCType::PinRequired);
     EXPECT_TRUE (client()->connection.pinPending);
-    EXPECT_TRUE (main.awaitingPin);
+    EXPECT_TRUE (client()->isAskingForPin());
     EXPECT_TRUE (main.pinOverlay.isVisible());
     EXPECT_EQ (main.statusLabel.getText(), "Status : PIN required");
 
@@ -176,7 +195,7 @@ TEST_F (Lifecycle, PinRequiredPausesEverythingUntilTheHostAcceptsTheRemote)
 
     receive (RCType::ShowInfo, { { "ShowID", "4" }, { "Size", "0" } });
     EXPECT_FALSE (client()->connection.pinPending);
-    EXPECT_FALSE (main.awaitingPin);
+    EXPECT_FALSE (client()->isAskingForPin());
     EXPECT_FALSE (main.pinOverlay.isVisible());
 
     ticks (10);
@@ -193,7 +212,6 @@ TEST_F (Lifecycle, HostDisconnectReturnsToTheConnectScreenFromAnywhere)
 
     EXPECT_EQ (main.remote, nullptr);
     EXPECT_TRUE (watch.expired());
-    EXPECT_FALSE (main.awaitingPin);
     EXPECT_FALSE (main.pinOverlay.isVisible());
     EXPECT_TRUE (main.connectPanel.isVisible());
     EXPECT_FALSE (main.show.isVisible());

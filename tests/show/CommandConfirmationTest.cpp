@@ -68,6 +68,9 @@ TEST (CommandConfirmation, CommandsAreConfirmedByTheHostsStateOrFlaggedAfterThei
         { "Play Next lost: flagged after a second, until the host's next cue state",
             { give (0, Command::playNext), tickAt (999, false), tickAt (1000, true), tickAt (9000, true),
                 cueAt (9001, 1, 0) } },
+        { "a host that repeats its state every second: an unchanged repeat leaves the flag, a change takes it",
+            { give (0, Command::playNext), cueAt (400, 1, 0), tickAt (1000, true), cueAt (1400, 1, 1),
+                cueAt (2400, 1, 1), tickAt (3000, true), cueAt (3400, 3, 0) } },
         { "a slow network: four round trips",
             { give (0, Command::playNext), tickAt (1599, false), tickAt (1600, true) }, 400 },
         { "Play Next that played another cue",
@@ -146,7 +149,7 @@ TEST (CommandConfirmation, CommandsAreConfirmedByTheHostsStateOrFlaggedAfterThei
                 case Step::cue:
                     cues.current = step.value;
                     cues.next = step.value + 1;
-                    confirmation.cueStateArrived (step.value);
+                    confirmation.cueStateArrived (step.value, step.value + 1);
                     break;
 
                 case Step::playing:

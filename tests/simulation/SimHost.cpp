@@ -15,29 +15,46 @@ bool SimHost::isPaired (const juce::String& remote) const
 
 void SimHost::answer (const juce::ValueTree& record, const juce::String& at)
 {
-    send (record, kind.answersFromSecond ? secondAddress : at, remoteAddress);
+    // From an address it still has: one gone dead sends nothing.
+    auto from = kind.answersFromSecond ? secondAddress : at;
+
+    if (! isLiveAt (from))
+        from = secondAddress;
+
+    send (record, from, remoteAddress);
 }
 
-juce::ValueTree SimHost::cueState() const
+juce::ValueTree SimHost::cueState()
 {
-    return MessageRecord::build (RCType::CueState,
-        { { "currentcue", juce::String (current) }, { "nextcue", juce::String (next) } });
+    // Records are shared, never changed once sent: a cue state is made once per state.
+    if (lastCueStateOf != std::make_pair (current, next))
+    {
+        lastCueStateOf = { current, next };
+        lastCueState = MessageRecord::build (RCType::CueState,
+            { { "currentcue", juce::String (current) }, { "nextcue", juce::String (next) } });
+    }
+
+    return lastCueState;
 }
 
 void SimHost::announce (const juce::String& at)
 {
-    auto info = MessageRecord::build (RCType::ShowInfo, { { "HostName", "Stage" }, { "ShowID", juce::String (showId) },
-                                                            { "ShowName", "Gala" }, { "Size", juce::String (songCount) } });
-
-    for (int i = 0; i < songCount; ++i)
+    if (! showInfo.isValid())
     {
-        juce::ValueTree row ("S" + juce::String (i));
-        row.setProperty ("SID", juce::String (i), nullptr);
-        row.setProperty ("SN", "Song " + juce::String (i), nullptr);
-        info.appendChild (row, nullptr);
+        showInfo = MessageRecord::build (RCType::ShowInfo,
+            { { "HostName", "Stage" }, { "ShowID", juce::String (showId) }, { "ShowName", "Gala" },
+                { "Size", juce::String (songCount) } });
+
+        for (int i = 0; i < songCount; ++i)
+        {
+            juce::ValueTree row ("S" + juce::String (i));
+            row.setProperty ("SID", juce::String (i), nullptr);
+            row.setProperty ("SN", "Song " + juce::String (i), nullptr);
+            showInfo.appendChild (row, nullptr);
+        }
     }
 
-    answer (info, at);
+    answer (showInfo, at);
     answer (cueState(), at);
 }
 
@@ -49,9 +66,10 @@ void SimHost::moveTo (int cue, juce::uint32 nowMs)
     answer (cueState(), lastAt);
 }
 
-bool SimHost::receive (const juce::ValueTree& record, const juce::String& at, const juce::String& from, juce::uint32 nowMs)
+bool SimHost::receive (const juce::ValueTree& record, const juce::String& at, const juce::String& from,
+    juce::uint32 nowMs)
 {
-    if (! up || liveAddresses.count (at) == 0)
+    if (! up || ! isLiveAt (at))
         return false;
 
     remoteAddress = from;
@@ -92,8 +110,8 @@ bool SimHost::receive (const juce::ValueTree& record, const juce::String& at, co
             if (! isPaired (from))
                 return false;
 
-            const auto cue = type == RCType::PlayNext   ? next
-                           : type == RCType::PlayPrev ? current - 1
+            const auto cue = type == RCType::PlayNext ? next
+                : type == RCType::PlayPrev            ? current - 1
                                                       : MessageRecord::integer (record, "cue");
             moveTo (cue, nowMs);
             return true;

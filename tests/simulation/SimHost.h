@@ -18,12 +18,12 @@ class SimHost
 public:
     struct Kind
     {
-        bool repeats = false;          // its cue state every second
-        bool wantsPin = false;         // "1234"
-        bool pairsPerAddress = false;  // a new laptop address must pair again
+        bool repeats = false;         // its cue state every second
+        bool wantsPin = false;        // "1234"
+        bool pairsPerAddress = false; // a new laptop address must pair again
         bool answersPings = true;
         bool answersFromSecond = false; // its answers come from its second address
-        bool slow = false;             // 300 ms before each answer
+        bool slow = false;              // 300 ms before each answer
     };
 
     /** Sends a record to an address (the simulator's network), from one of the host's. */
@@ -56,8 +56,13 @@ public:
     /** The address it last heard the laptop at, where its answers go. */
     juce::String remoteAddress;
 
-    /** The addresses it is reached at (one goes dead when the host moves). */
-    std::set<juce::String> liveAddresses { firstAddress, secondAddress };
+    /** Whether the host is reached at an address (its first goes dead when the host moves). */
+    bool isLiveAt (const juce::String& address) const
+    {
+        return (firstLive && address == firstAddress) || address == secondAddress;
+    }
+
+    bool firstLive = true;
 
     /** Whether a laptop at this address may command the host. */
     bool isPaired (const juce::String& remote) const;
@@ -65,11 +70,13 @@ public:
 private:
     void answer (const juce::ValueTree& record, const juce::String& at);
     void announce (const juce::String& at);
-    juce::ValueTree cueState() const;
+    juce::ValueTree cueState();
     void moveTo (int cue, juce::uint32 nowMs);
 
     Kind kind;
     Send send;
+    juce::ValueTree showInfo, lastCueState; // made once, and again when the cue state changes
+    std::pair<int, int> lastCueStateOf { -1, -1 };
     bool up = true;
     std::set<juce::String> paired; // laptop addresses (all of them once a host pairs by PIN alone)
     bool pairedAny = false;

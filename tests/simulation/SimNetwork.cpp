@@ -2,11 +2,13 @@
 
 void SimNetwork::at (juce::uint32 timeMs, std::function<void()> action)
 {
-    events.push ({ std::max (timeMs, nowMs), nextOrder++, std::move (action) });
+    events.push ({ std::max (timeMs, nowMs), nextOrder++, std::move (action), {}, false });
 }
 
-void SimNetwork::send (Datagram datagram, const Way& way, std::function<void (const Datagram&)> deliver)
+void SimNetwork::send (const Datagram& datagram, bool towardHost, juce::uint32 extraDelayMs)
 {
+    const auto& way = towardHost ? toHost : toRemote;
+
     if (partitioned || draw (100) < (juce::uint32) way.lossPercent)
         return;
 
@@ -14,8 +16,8 @@ void SimNetwork::send (Datagram datagram, const Way& way, std::function<void (co
 
     for (int i = 0; i < copies; ++i)
     {
-        const auto arrives = nowMs + way.delayMs + draw (way.jitterMs + 1);
-        at (arrives, [datagram, deliver] { deliver (datagram); });
+        const auto arrives = nowMs + way.delayMs + extraDelayMs + draw (way.jitterMs + 1);
+        events.push ({ arrives, nextOrder++, {}, datagram, towardHost });
     }
 }
 
@@ -26,8 +28,13 @@ std::optional<juce::uint32> SimNetwork::nextEventMs() const
 
 void SimNetwork::runNext()
 {
-    auto event = events.top();
+    // Moved out: the queue's order does not depend on what is moved.
+    auto event = std::move (const_cast<Event&> (events.top()));
     events.pop();
     nowMs = event.timeMs;
-    event.action();
+
+    if (event.action != nullptr)
+        event.action();
+    else
+        deliver (event.datagram, event.towardHost);
 }

@@ -43,8 +43,11 @@ public:
     /** Runs an action at a time (now at the earliest); events at one time run in the order given. */
     void at (juce::uint32 timeMs, std::function<void()> action);
 
-    /** Sends a datagram one way; delivered to `deliver` after the way's delay, or lost. */
-    void send (Datagram datagram, const Way& way, std::function<void (const Datagram&)> deliver);
+    /** Where datagrams arrive: at the host (toward true) or at the remote. */
+    std::function<void (const Datagram&, bool towardHost)> deliver;
+
+    /** Sends a datagram one way; delivered after the way's delay, or lost. */
+    void send (const Datagram& datagram, bool towardHost, juce::uint32 extraDelayMs = 0);
 
     /** When the next event is due; none when nothing is queued. */
     std::optional<juce::uint32> nextEventMs() const;
@@ -65,7 +68,9 @@ private:
     {
         juce::uint32 timeMs = 0;
         std::uint64_t order = 0;
-        std::function<void()> action;
+        std::function<void()> action; // none: a datagram to deliver
+        Datagram datagram;
+        bool towardHost = false;
 
         bool operator> (const Event& other) const
         {

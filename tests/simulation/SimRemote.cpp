@@ -13,6 +13,9 @@ void SimRemote::connect (const juce::String& address, const juce::StringArray& l
     listed = listedNow;
     heldCueState.reset();
     show.forgetHostsAnswers();
+
+    if (onFreshShow != nullptr)
+        onFreshShow();
     showScreenShown = demo = false;
 
     ClientCore::Outlet& outlet = *this;
@@ -137,7 +140,7 @@ void SimRemote::receive (const juce::ValueTree& record, const juce::String& from
         return;
 
     if (onHeard != nullptr)
-        onHeard (from);
+        onHeard (record, from);
 
     core->receive (record, from);
 }
@@ -175,7 +178,7 @@ std::optional<juce::uint32> SimRemote::nextDueMs() const
 
 void SimRemote::statusPoll()
 {
-    const auto step = core->followHost (listed, awaitingPin || pinCardShown);
+    const auto step = core->followHost (listed, pinCardShown);
 
     if (step.moveTo.isNotEmpty() && onMove != nullptr)
         onMove (step.moveTo);
@@ -190,12 +193,18 @@ void SimRemote::statusPoll()
                 if (auto held = std::exchange (heldCueState, {}))
                     applyCueState (*held);
             }
+
+            // On the show screen with the host answering where it is talked to, nothing
+            // changes but by the core's statuses, which start the poll again.
+            if (core->isHostSettled())
+                pollDueMs.reset();
+
             return;
 
         case ConnectionMachine::State::waitingForShow: status = ConnectionStatus::waitingForShow; break;
 
         case ConnectionMachine::State::searching:
-            if (! awaitingPin)
+            if (! core->isAskingForPin())
                 status = ConnectionStatus::hostNotFound;
             break;
     }
@@ -244,13 +253,26 @@ std::optional<juce::uint32> SimRemote::hostTick (juce::uint32 nowMs, juce::uint3
 
     show.commandConfirmation.tick (nowMs);
 
+    if (show.askHostNow (nowMs))
+        core->askForHostState();
+
     std::optional<juce::uint32> next;
 
-    for (const auto other : { show.nextCueConfirmation.nextChangeInMs (nowMs), show.commandConfirmation.nextChangeInMs (nowMs) })
+    for (const auto other : { show.nextCueConfirmation.nextChangeInMs (nowMs),
+             show.commandConfirmation.nextChangeInMs (nowMs), show.nextAskInMs (nowMs) })
         if (other.has_value())
             next = next.has_value() ? juce::jmin (*next, *other) : *other;
 
     return next;
+}
+
+void SimRemote::connectionStatusChanged (ConnectionStatus newStatus)
+{
+    status = newStatus;
+
+    // As the program: anything but a host that answers has the status poll follow it again.
+    if (newStatus != ConnectionStatus::connected && core != nullptr && ! pollDueMs.has_value())
+        pollDueMs = clock() + statusPollMs;
 }
 
 void SimRemote::nextCueSent (int cue)
@@ -261,30 +283,33 @@ void SimRemote::nextCueSent (int cue)
 
 void SimRemote::pinRequired()
 {
-    awaitingPin = true;
     status = ConnectionStatus::pinRequired;
     pinCardShown = true;
 }
 
 void SimRemote::hostDisconnected()
 {
-    awaitingPin = false;
     disconnect();
     status = ConnectionStatus::disconnectedByHost;
 }
 
 void SimRemote::hostAnnounced (const HostMessages::ShowInfo&)
 {
-    awaitingPin = false;
+    show.announced (clock());
+
+    if (const auto due = show.nextAskInMs (clock()))
+        wakeWithin (*due);
+
     pinCardShown = false;
 }
 
 void SimRemote::showLoaded (const HostMessages::ShowInfo& info, std::vector<HostMessages::Song> songs)
 {
-    show.showId = info.showId;
-    show.forgetHostsAnswers();
-    show.songs = std::move (songs);
+    show.load (info.showId, std::move (songs), clock());
     showScreenShown = true;
+
+    if (onFreshShow != nullptr)
+        onFreshShow();
 
     if (auto held = std::exchange (heldCueState, {}))
         applyCueState (*held);

@@ -16,7 +16,8 @@
     only the host's datagrams in is the link's rule (the address in use, the addresses
     discovery lists, those proven by a pong). One thread.
 */
-class SimRemote : private ClientCore::Outlet, private ClientListener
+class SimRemote : private ClientCore::Outlet,
+                  private ClientListener
 {
 public:
     using Send = std::function<void (const juce::ValueTree& record, const juce::String& from, const juce::String& to)>;
@@ -68,14 +69,14 @@ public:
     bool tickArmed() const noexcept { return tickDueMs.has_value(); }
     juce::String destinationAddress() const { return aimedAt; }
 
-    /** The app's own "awaiting the PIN" flag as it was kept beside the core (see README). */
-    bool awaitingPin = false;
-
     /** Records the listener heard, by source, for the stranger check. */
-    std::function<void (const juce::String& source)> onHeard;
+    std::function<void (const juce::ValueTree& record, const juce::String& source)> onHeard;
 
     /** Moves the status poll made. */
     std::function<void (const juce::String& to)> onMove;
+
+    /** A connection or a show starts afresh: no cue state of the host's is known. */
+    std::function<void()> onFreshShow;
 
     /** Each record applied to the show screen's cards, and each statement of the flag. */
     std::function<void (int current, int next, bool flaggedBefore)> onCueStateApplied;
@@ -92,7 +93,7 @@ private:
     bool isCurrentClient (const RCClient&) const override { return core != nullptr; }
     bool isShowScreenShown() const override { return showScreenShown; }
     int getLoadedShowId() const override { return show.showId; }
-    void connectionStatusChanged (ConnectionStatus newStatus) override { status = newStatus; }
+    void connectionStatusChanged (ConnectionStatus newStatus) override;
     void latencyChanged (int ms) override { show.roundTripMs = ms; }
     void pingLossChanged (int) override {}
     std::optional<juce::uint32> hostTick (juce::uint32 nowMs, juce::uint32 silentMs) override;

@@ -18,8 +18,8 @@ void printFigures (const Stage::Figures& f)
                  "most moves in 30 s between silent addresses %d\n",
         f.highestRateToSilentHost, f.longestSilentGapMs, f.longestFlagMs, f.longestDisagreementMs, f.mostMovesIn30s);
 
-    for (const auto& [name, count] : f.checked)
-        std::printf ("  %-24s judged %d times\n", name.toRawUTF8(), count);
+    for (size_t i = 0; i < f.checked.size(); ++i)
+        std::printf ("  %-24s judged %d times\n", Stage::Figures::checkNames[i], f.checked[i]);
 }
 
 void printFound (const StageRuns::Found& found)
@@ -38,7 +38,8 @@ int replay (std::uint64_t seed)
 
     if (! failure.has_value())
     {
-        std::printf ("%sseed %llu holds every check\n", StageRuns::describe (schedule).toRawUTF8(), (unsigned long long) seed);
+        std::printf ("%sseed %llu holds every check\n", StageRuns::describe (schedule).toRawUTF8(),
+            (unsigned long long) seed);
         printFigures (stage.figures());
         return 0;
     }

@@ -7,36 +7,58 @@ Stage::Stage (const Schedule& scheduleToPlay, bool keep)
       host (scheduleToPlay.host,
           [this] (const juce::ValueTree& record, const juce::String& from, const juce::String& to)
           {
-              note ("host > " + to + " from " + from + ": " + juce::String (MessageRecord::integer (record, MessageRecord::rcType)));
-              auto way = net.toRemote;
-              way.delayMs += host.getKind().slow ? 300u : 0u;
-              net.send ({ record, from, to }, way, [this] (const SimNetwork::Datagram& d) { deliverToRemote (d); });
+              if (keepTrace)
+                  note ("host > " + to + " from " + from + ": "
+                      + juce::String (MessageRecord::integer (record, MessageRecord::rcType)));
+
+              net.send ({ record, from, to }, false, host.getKind().slow ? 300u : 0u);
           }),
       remote (
           [this] (const juce::ValueTree& record, const juce::String& from, const juce::String& to)
           {
               const auto type = MessageRecord::integer (record, MessageRecord::rcType);
-              note ("remote > " + to + ": " + juce::String (type));
-              sentTimes.push_back (net.now());
-              lastSentMs = net.now();
+              if (keepTrace)
+                  note ("remote > " + to + ": " + juce::String (type));
+
+              // The remote's own traffic (the operator's commands go whenever they are given).
+              const auto own = type != (int) RCType::PlayNext && type != (int) RCType::PlayPrev
+                  && type != (int) RCType::FireCue && type != (int) RCType::SetNextCue;
+
+              if (own)
+              {
+                  sentTimes.push_back (net.now());
+                  lastSentMs = net.now();
+              }
+
               submitPinsSent += type == (int) RCType::SubmitPin ? 1 : 0;
-              net.send ({ record, from, to }, net.toHost, [this] (const SimNetwork::Datagram& d) { deliverToHost (d); });
+              net.send ({ record, from, to }, true);
           },
           [this] { return net.now(); }),
       keepTrace (keep)
 {
     listedCount = schedule.listedAtStart;
-    remote.onHeard = [this] (const juce::String& from)
+    net.deliver = [this] (const SimNetwork::Datagram& d, bool towardHost)
+    {
+        if (towardHost)
+            deliverToHost (d);
+        else
+            deliverToRemote (d);
+    };
+    remote.onHeard = [this] (const juce::ValueTree& record, const juce::String& from)
     {
         if (from == strangerAddress)
             fail ("stranger-heard", "a record from " + from + " reached the show");
 
         lastHeardMs = net.now();
+        ++recordsHeard;
 
-        if (host.isUp() && host.liveAddresses.count (remote.destinationAddress()) > 0)
+        // The address in use answered: a record from it, or a pong (the remote pings only there).
+        if (from == remote.destinationAddress()
+            || MessageRecord::integer (record, MessageRecord::rcType) == (int) RCType::Pong)
             inUseAnsweredMs = net.now();
     };
     remote.onMove = [this] (const juce::String& to) { moved (to); };
+    remote.onFreshShow = [this] { lastApplied.reset(); };
     remote.onCueStateApplied = [this] (int current, int next, bool flaggedBefore)
     { cueStateApplied (current, next, flaggedBefore); };
 }
@@ -64,6 +86,9 @@ void Stage::applyListing()
 
     if (listedCount == 2 || firstDead)
         listed.add (SimHost::secondAddress);
+
+    if (remote.listed != listed)
+        listingChangedMs = net.now();
 
     remote.listed = listed;
 }
@@ -93,7 +118,8 @@ std::optional<Stage::Failure> Stage::run()
     {
         const auto nextEvent = net.nextEventMs();
         const auto nextDue = remote.nextDueMs();
-        const auto remoteFirst = nextDue.has_value() && (! nextEvent.has_value() || (juce::int32) (*nextDue - *nextEvent) <= 0);
+        const auto remoteFirst =
+            nextDue.has_value() && (! nextEvent.has_value() || (juce::int32) (*nextDue - *nextEvent) <= 0);
         const auto at = remoteFirst ? *nextDue : nextEvent.value_or (end);
 
         if ((juce::int32) (at - end) > 0)
@@ -120,8 +146,9 @@ std::optional<Stage::Failure> Stage::run()
 //==============================================================================
 void Stage::perform (const Schedule::Step& step)
 {
-    note (juce::String ("step ") + Schedule::nameOf (step.action) + " " + juce::String (step.v[0]) + " "
-          + juce::String (step.v[1]) + " " + juce::String (step.v[2]));
+    if (keepTrace)
+        note (juce::String ("step ") + Schedule::nameOf (step.action) + " " + juce::String (step.v[0]) + " "
+            + juce::String (step.v[1]) + " " + juce::String (step.v[2]));
 
     using A = Schedule::Action;
     const auto now = net.now();
@@ -132,14 +159,24 @@ void Stage::perform (const Schedule::Step& step)
         {
             net.toHost = { step.v[0], step.v[4], 1u + (juce::uint32) step.v[2], (juce::uint32) step.v[3] };
             net.toRemote = { step.v[1], step.v[4], 1u + (juce::uint32) step.v[2], (juce::uint32) step.v[3] };
-            net.at (now + (juce::uint32) step.v[5], [this] { net.toHost = net.toRemote = {}; disturbed(); });
+            net.at (now + (juce::uint32) step.v[5],
+                [this]
+                {
+                    net.toHost = net.toRemote = {};
+                    disturbed();
+                });
             disturbed ((juce::uint32) step.v[5]);
             return;
         }
 
         case A::partition:
             net.partitioned = true;
-            net.at (now + (juce::uint32) step.v[0], [this] { net.partitioned = false; disturbed(); });
+            net.at (now + (juce::uint32) step.v[0],
+                [this]
+                {
+                    net.partitioned = false;
+                    disturbed();
+                });
             disturbed ((juce::uint32) step.v[0]);
             return;
 
@@ -157,23 +194,29 @@ void Stage::perform (const Schedule::Step& step)
         case A::firstGoesDead:
             firstDead = true;
             firstStillListed = step.v[1] != 0;
-            host.liveAddresses.erase (SimHost::firstAddress);
+            host.firstLive = false;
             applyListing();
             disturbed (addressMoveAllowanceMs);
 
             if (step.v[0] > 0)
-                net.at (now + (juce::uint32) step.v[0], [this]
+                net.at (now + (juce::uint32) step.v[0],
+                    [this]
                     {
                         firstDead = false;
-                        host.liveAddresses.insert (SimHost::firstAddress);
+                        host.firstLive = true;
                         applyListing();
                         disturbed (addressMoveAllowanceMs);
                     });
             return;
 
         case A::hostRestarts:
+            // A host already down is not restarted again before it is back.
+            if (! host.isUp())
+                return;
+
             host.goDown (step.v[0] != 0);
-            net.at (now + (juce::uint32) step.v[2], [this, keeps = step.v[1] != 0]
+            net.at (now + (juce::uint32) step.v[2],
+                [this, keeps = step.v[1] != 0]
                 {
                     host.comeBack (keeps, net.now());
                     disturbed();
@@ -186,13 +229,16 @@ void Stage::perform (const Schedule::Step& step)
         case A::fireCue:
         {
             using C = CommandConfirmation::Command;
-            const auto command = step.action == A::playNext ? C::playNext : step.action == A::playPrev ? C::playPrev : C::fireCue;
-            const auto expected = remote.show.commandConfirmation.expectationFor (command, remote.show.cues(), step.v[0]);
+            const auto command = step.action == A::playNext ? C::playNext
+                : step.action == A::playPrev                ? C::playPrev
+                                                            : C::fireCue;
+            const auto expected =
+                remote.show.commandConfirmation.expectationFor (command, remote.show.cues(), step.v[0]);
             const auto watchable = remote.isLive() && remote.showScreenShown && ! remote.demo;
 
-            remote.press (step.action == A::playNext   ? SimRemote::Command::playNext
-                          : step.action == A::playPrev ? SimRemote::Command::playPrev
-                                                       : SimRemote::Command::fireCue,
+            remote.press (step.action == A::playNext ? SimRemote::Command::playNext
+                    : step.action == A::playPrev     ? SimRemote::Command::playPrev
+                                                     : SimRemote::Command::fireCue,
                 step.v[0]);
 
             watch.reset();
@@ -201,8 +247,10 @@ void Stage::perform (const Schedule::Step& step)
             {
                 Watch w;
                 w.pressedMs = now;
-                w.dueMs = now + juce::jmax (CommandConfirmation::answerWithinMs,
-                                    (juce::uint32) juce::jmax (0, remote.show.roundTripMs) * (juce::uint32) CommandConfirmation::roundTrips);
+                w.dueMs = now
+                    + juce::jmax (CommandConfirmation::answerWithinMs,
+                        (juce::uint32) juce::jmax (0, remote.show.roundTripMs)
+                            * (juce::uint32) CommandConfirmation::roundTrips);
                 w.cue = expected->cue;
                 watch = w;
             }
@@ -238,14 +286,18 @@ void Stage::perform (const Schedule::Step& step)
 
             switch (step.v[0])
             {
-                case 0: record = MessageRecord::build (RCType::ShowInfo, { { "ShowID", "666" }, { "ShowName", "Stranger" }, { "Size", "0" } }); break;
-                case 1: record = MessageRecord::build (RCType::CueState, { { "currentcue", "3" }, { "nextcue", "0" } }); break;
+                case 0:
+                    record = MessageRecord::build (RCType::ShowInfo,
+                        { { "ShowID", "666" }, { "ShowName", "Stranger" }, { "Size", "0" } });
+                    break;
+                case 1:
+                    record = MessageRecord::build (RCType::CueState, { { "currentcue", "3" }, { "nextcue", "0" } });
+                    break;
                 case 2: record = MessageRecord::build (RCType::PinRequired); break;
                 default: record = MessageRecord::build (RCType::HostDisconnect); break;
             }
 
-            net.send ({ record, strangerAddress, remote.laptopAddress }, net.toRemote,
-                [this] (const SimNetwork::Datagram& d) { deliverToRemote (d); });
+            net.send ({ record, strangerAddress, remote.laptopAddress }, false);
             return;
         }
     }
@@ -258,7 +310,8 @@ void Stage::operatorReacts()
     if (remote.pinCardShown && ! typingDueMs.has_value())
     {
         typingDueMs = net.now() + 2000;
-        net.at (*typingDueMs, [this]
+        net.at (*typingDueMs,
+            [this]
             {
                 typingDueMs.reset();
 
@@ -281,7 +334,8 @@ void Stage::operatorReacts()
     if (! remote.isLive() && ! reconnectDueMs.has_value())
     {
         reconnectDueMs = net.now() + (remote.demo ? 10000u : 3000u);
-        net.at (*reconnectDueMs, [this]
+        net.at (*reconnectDueMs,
+            [this]
             {
                 reconnectDueMs.reset();
 
@@ -289,8 +343,11 @@ void Stage::operatorReacts()
                 {
                     note ("operator connects again");
                     remote.connect (remote.listed[0], remote.listed);
+                    connectedMs = net.now();
                     lastHeardMs = inUseAnsweredMs = net.now();
-                    disturbed();
+
+                    // A stale listing's dead address first: the remote must move.
+                    disturbed (host.isLiveAt (remote.listed[0]) ? 0 : addressMoveAllowanceMs);
                 }
             });
     }
@@ -307,11 +364,13 @@ void Stage::deliverToRemote (const SimNetwork::Datagram& datagram)
     const auto type = MessageRecord::integer (datagram.record, MessageRecord::rcType);
     auto* core = remote.getCore();
     const auto knownPin = core != nullptr && core->acceptedPin().isNotEmpty() && datagram.to == remote.laptopAddress
-                       && datagram.from != strangerAddress;
+        && datagram.from != strangerAddress;
     const auto pinsBefore = submitPinsSent;
+    const auto heardBefore = recordsHeard;
 
     remote.receive (datagram.record, datagram.from, datagram.to);
 
-    if (type == (int) RCType::PinRequired && knownPin && remote.isLive() && submitPinsSent == pinsBefore)
+    if (type == (int) RCType::PinRequired && knownPin && recordsHeard > heardBefore && remote.isLive()
+        && submitPinsSent == pinsBefore)
         fail ("known-pin-not-sent-again", "the host asked for the PIN again and the one it took did not go");
 }

@@ -5,6 +5,7 @@
 #include "SimNetwork.h"
 #include "SimRemote.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -29,12 +30,28 @@ public:
     struct Figures
     {
         int schedules = 0;
-        int highestRateToSilentHost = 0;  // datagrams in a second, after 10 s of silence
-        juce::uint32 longestSilentGapMs = 0; // between datagrams to a silent host
-        juce::uint32 longestFlagMs = 0;      // a lost command's flag, up
+        int highestRateToSilentHost = 0;        // datagrams in a second, after 10 s of silence
+        juce::uint32 longestSilentGapMs = 0;    // between datagrams to a silent host
+        juce::uint32 longestFlagMs = 0;         // a lost command's flag, up
         juce::uint32 longestDisagreementMs = 0; // the screen apart from the host, after a clean network
-        int mostMovesIn30s = 0;              // with every listed address silent
-        std::map<juce::String, int> checked; // how often each check judged something
+        int mostMovesIn30s = 0;                 // with every listed address silent
+        // How often each check judged something.
+        enum Check
+        {
+            noDeadEnd,
+            silentHost,
+            flagKeptByRepeat,
+            commandsFlagged,
+            screenAgrees,
+            connectedAnswers,
+            pinCard,
+            moves,
+            hostFollowed,
+            checkCount
+        };
+
+        static const char* const checkNames[checkCount];
+        std::array<int, checkCount> checked {};
 
         void add (const Figures& other);
     };
@@ -54,7 +71,8 @@ public:
 
     /** How long a move to the host's other address may take: its silence before the move, and
         a trial that may go back first. */
-    static constexpr juce::uint32 addressMoveAllowanceMs = HostAddresses::moveAfterSilentMs + 2 * HostAddresses::trialMs + 2000;
+    static constexpr juce::uint32 addressMoveAllowanceMs =
+        HostAddresses::moveAfterSilentMs + 2 * HostAddresses::trialMs + 2000;
 
 private:
     void perform (const Schedule::Step& step);
@@ -79,6 +97,7 @@ private:
     void cueStateApplied (int current, int next, bool flaggedBefore);
     void moved (const juce::String& to);
     bool allListedSilent() const;
+    bool allListedSilentNow();
 
     Schedule schedule;
     SimNetwork net;
@@ -93,12 +112,15 @@ private:
     int listedCount = 1;
     bool firstDead = false, firstStillListed = false, nextPinWrong = false, nextCardCancelled = false;
     std::optional<juce::uint32> typingDueMs, reconnectDueMs;
-    juce::uint32 cleanSinceMs = 0, lastHeardMs = 0, lastSentMs = 0, inUseAnsweredMs = 0, silentSinceMs = 0;
+    juce::uint32 allSilentUntilMs = 0, listingChangedMs = 0, cleanSinceMs = 0, lastHeardMs = 0, lastSentMs = 0,
+                 inUseAnsweredMs = 0, silentSinceMs = 0;
     std::deque<juce::uint32> sentTimes, moveTimes;
     bool cardWasShown = false;
-    int submitPinsSent = 0;
+    int submitPinsSent = 0, recordsHeard = 0;
     std::optional<std::pair<int, int>> lastApplied;
-    std::optional<juce::uint32> disagreeingSinceMs, strandedSinceMs;
+    std::optional<juce::uint32> disagreeingSinceMs, strandedSinceMs, judgedSinceMs;
+    bool wasAllSilent = false;
+    juce::uint32 connectedMs = 0;
 
     /** A watched command: pressed at, due at, the cue that confirms it, whether the host got it. */
     struct Watch

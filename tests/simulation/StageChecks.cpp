@@ -11,11 +11,14 @@ void Stage::Figures::add (const Figures& other)
     longestDisagreementMs = juce::jmax (longestDisagreementMs, other.longestDisagreementMs);
     mostMovesIn30s = juce::jmax (mostMovesIn30s, other.mostMovesIn30s);
 
-    for (const auto& [name, count] : other.checked)
-        checked[name] += count;
+    for (size_t i = 0; i < checked.size(); ++i)
+        checked[i] += other.checked[i];
 }
 
 std::set<juce::String> Stage::skipped;
+
+const char* const Stage::Figures::checkNames[] = { "no-dead-end", "silent-host", "flag-kept-by-repeat",
+    "commands-flagged", "screen-agrees", "connected-answers", "pin-card", "moves", "host-followed" };
 
 void Stage::fail (const char* name, const juce::String& detail)
 {
@@ -26,6 +29,19 @@ void Stage::fail (const char* name, const juce::String& detail)
     note (juce::String ("FAILED ") + name + ": " + detail);
 }
 
+bool Stage::allListedSilentNow()
+{
+    // Until the moment it ends, also when that is between two of the remote's events.
+    const auto silent = allListedSilent();
+
+    const auto ended = std::exchange (wasAllSilent, silent) && ! silent;
+
+    if (silent || ended)
+        allSilentUntilMs = net.now();
+
+    return silent;
+}
+
 bool Stage::allListedSilent() const
 {
     // Dead, or the host down, or nothing crosses.
@@ -33,7 +49,7 @@ bool Stage::allListedSilent() const
         return true;
 
     for (const auto& address : remote.listed)
-        if (host.liveAddresses.count (address) > 0)
+        if (host.isLiveAt (address))
             return false;
 
     return true;
@@ -41,7 +57,7 @@ bool Stage::allListedSilent() const
 
 void Stage::check()
 {
-    if (! allListedSilent())
+    if (! allListedSilentNow())
         silentSinceMs = net.now();
 
     checkNoDeadEnd();
@@ -61,10 +77,10 @@ void Stage::checkHostFollowed()
     auto liveListed = false;
 
     for (const auto& address : remote.listed)
-        liveListed = liveListed || host.liveAddresses.count (address) > 0;
+        liveListed = liveListed || host.isLiveAt (address);
 
     const auto stranded = remote.isLive() && ! remote.pinCardShown && host.isUp() && ! net.partitioned && liveListed
-                       && host.liveAddresses.count (remote.destinationAddress()) == 0;
+        && ! host.isLiveAt (remote.destinationAddress());
 
     if (! stranded)
     {
@@ -72,12 +88,21 @@ void Stage::checkHostFollowed()
         return;
     }
 
-    strandedSinceMs = strandedSinceMs.value_or (now);
-    ++seen.checked["host-followed"];
+    if (! strandedSinceMs.has_value())
+        note ("stranded at " + remote.destinationAddress() + ", all listed silent until "
+            + juce::String (allSilentUntilMs - SimNetwork::startMs));
 
-    if (now - *strandedSinceMs > addressMoveAllowanceMs + 1000)
-        fail ("host-followed", "the address in use (" + remote.destinationAddress() + ") has been dead for "
-                                   + juce::String ((now - *strandedSinceMs) / 1000) + " s while another listed one answers");
+    strandedSinceMs = strandedSinceMs.value_or (now);
+    ++seen.checked[Figures::hostFollowed];
+
+    // An address tried in this silence (a trial lost to the network, or every listed address
+    // silent a while) is tried again only after a while.
+    const auto allowance = HostAddresses::retryTriedAfterMs + HostAddresses::trialMs + 2000;
+
+    if (now - *strandedSinceMs > allowance)
+        fail ("host-followed",
+            "the address in use (" + remote.destinationAddress() + ") has been dead for "
+                + juce::String ((now - *strandedSinceMs) / 1000) + " s while another listed one answers");
 }
 
 void Stage::checkNoDeadEnd()
@@ -87,7 +112,7 @@ void Stage::checkNoDeadEnd()
     if (! remote.isLive())
         return;
 
-    ++seen.checked["no-dead-end"];
+    ++seen.checked[Figures::noDeadEnd];
 
     if (! remote.tickArmed() && ! remote.pinCardShown)
         fail ("no-dead-end", "nothing is due and no PIN card is up");
@@ -100,22 +125,24 @@ void Stage::checkSilentHost()
     while (! sentTimes.empty() && now - sentTimes.front() >= 1000)
         sentTimes.pop_front();
 
-    if (! remote.isLive() || remote.pinCardShown || now - lastHeardMs < 10000)
+    // The last second's window wholly after the first ten of the silence.
+    if (! remote.isLive() || remote.pinCardShown || now - lastHeardMs < 11000)
         return;
 
-    ++seen.checked["silent-host"];
+    ++seen.checked[Figures::silentHost];
     const auto rate = (int) sentTimes.size();
     seen.highestRateToSilentHost = juce::jmax (seen.highestRateToSilentHost, rate);
 
     if (rate > 2)
-        fail ("silent-host-flooded", juce::String (rate) + " datagrams in the last second, "
-                                         + juce::String ((now - lastHeardMs) / 1000) + " s into the silence");
+        fail ("silent-host-flooded",
+            juce::String (rate) + " datagrams in the last second, " + juce::String ((now - lastHeardMs) / 1000)
+                + " s into the silence");
 
     // Found again within 1.5 s of answering: nothing longer between two datagrams.
     const auto gap = now - lastSentMs;
-    seen.longestSilentGapMs = juce::jmax (seen.longestSilentGapMs, juce::jmin (gap, now - lastHeardMs - 10000));
+    seen.longestSilentGapMs = juce::jmax (seen.longestSilentGapMs, juce::jmin (gap, now - lastHeardMs - 11000));
 
-    if (gap > 1500 && now - lastHeardMs - 10000 > 1500)
+    if (gap > 1500 && now - lastHeardMs - 11000 > 1500)
         fail ("silent-host-abandoned", "nothing sent for " + juce::String (gap) + " ms");
 }
 
@@ -125,11 +152,11 @@ void Stage::cueStateApplied (int current, int next, bool flaggedBefore)
     const auto unchanged = lastApplied == state;
     lastApplied = state;
 
-    ++seen.checked["flag-kept-by-repeat"];
+    ++seen.checked[Figures::flagKeptByRepeat];
 
     if (flaggedBefore && unchanged && ! remote.show.commandConfirmation.isFlagged())
-        fail ("flag-kept-by-repeat", "an unchanged cue state (" + juce::String (current) + ", " + juce::String (next)
-                                         + ") took the flag away");
+        fail ("flag-kept-by-repeat",
+            "an unchanged cue state (" + juce::String (current) + ", " + juce::String (next) + ") took the flag away");
 
     if (watch.has_value())
     {
@@ -163,7 +190,7 @@ void Stage::checkCommands()
         return;
 
     const auto flagged = remote.show.commandConfirmation.isFlagged();
-    ++seen.checked["commands-flagged"];
+    ++seen.checked[Figures::commandsFlagged];
 
     if (w.effectSeen && flagged)
         fail ("confirmed-command-flagged", "the host's state named cue " + juce::String (w.cue) + " in time");
@@ -171,8 +198,9 @@ void Stage::checkCommands()
     if (! w.effectSeen && ! w.hostGotIt)
     {
         if (! flagged)
-            fail ("lost-command-not-flagged", "a command to cue " + juce::String (w.cue) + " pressed at "
-                                                  + juce::String (w.pressedMs - SimNetwork::startMs) + " ms never reached the host");
+            fail ("lost-command-not-flagged",
+                "a command to cue " + juce::String (w.cue) + " pressed at "
+                    + juce::String (w.pressedMs - SimNetwork::startMs) + " ms never reached the host");
 
         if (! w.flaggedSinceMs.has_value())
             w.flaggedSinceMs = now;
@@ -183,16 +211,25 @@ void Stage::checkScreenAgrees()
 {
     const auto now = net.now();
     const auto settledSince = (juce::int32) (host.lastChangeMs - cleanSinceMs) > 0 ? host.lastChangeMs : cleanSinceMs;
-    const auto judged = remote.isLive() && remote.showScreenShown && ! remote.pinCardShown && host.isUp()
-                     && host.isPaired (remote.laptopAddress) && (juce::int32) (now - settledSince) >= 0;
+    // A host that answers from an address discovery does not list, and answers no ping that
+    // would prove that address, cannot be heard at all.
+    const auto& kind = host.getKind();
+    const auto unheard =
+        kind.answersFromSecond && ! kind.answersPings && ! remote.listed.contains (SimHost::secondAddress);
+    const auto judged = ! unheard && remote.isLive() && remote.showScreenShown && ! remote.pinCardShown && host.isUp()
+        && host.isPaired (remote.laptopAddress) && (juce::int32) (now - settledSince) >= 0;
 
-    if (! judged)
+    if (! judged || ! host.isLiveAt (remote.destinationAddress()))
     {
+        // A dead address in use is the following's to judge, with its own allowance.
         disagreeingSinceMs.reset();
+        judgedSinceMs.reset();
         return;
     }
 
-    ++seen.checked["screen-agrees"];
+    judgedSinceMs = judgedSinceMs.value_or (now);
+
+    ++seen.checked[Figures::screenAgrees];
     const auto& show = remote.show;
     const auto agrees = show.currentCue == host.current && show.nextCue == host.next && show.showId == SimHost::showId;
 
@@ -205,12 +242,14 @@ void Stage::checkScreenAgrees()
         return;
     }
 
-    disagreeingSinceMs = disagreeingSinceMs.value_or (settledSince);
+    disagreeingSinceMs =
+        disagreeingSinceMs.value_or ((juce::int32) (*judgedSinceMs - settledSince) > 0 ? *judgedSinceMs : settledSince);
 
     if (now - *disagreeingSinceMs >= 3000)
-        fail ("screen-agrees", "the screen shows cue " + juce::String (show.currentCue) + " next " + juce::String (show.nextCue)
-                                   + " of show " + juce::String (show.showId) + ", the host " + juce::String (host.current)
-                                   + " next " + juce::String (host.next) + ", 3 s after the network was clean");
+        fail ("screen-agrees",
+            "the screen shows cue " + juce::String (show.currentCue) + " next " + juce::String (show.nextCue)
+                + " of show " + juce::String (show.showId) + ", the host " + juce::String (host.current) + " next "
+                + juce::String (host.next) + ", 3 s after the network was clean");
 }
 
 void Stage::checkConnectedAnswers()
@@ -218,11 +257,12 @@ void Stage::checkConnectedAnswers()
     if (! remote.isLive() || remote.status != ConnectionStatus::connected)
         return;
 
-    ++seen.checked["connected-answers"];
+    ++seen.checked[Figures::connectedAnswers];
 
     if (net.now() - inUseAnsweredMs > 2500)
-        fail ("connected-answers", "\"Connected\" shown " + juce::String (net.now() - inUseAnsweredMs)
-                                       + " ms after the address in use last answered");
+        fail ("connected-answers",
+            "\"Connected\" shown " + juce::String (net.now() - inUseAnsweredMs)
+                + " ms after the address in use last answered");
 }
 
 void Stage::checkPinCard()
@@ -231,7 +271,7 @@ void Stage::checkPinCard()
 
     if (shown && ! std::exchange (cardWasShown, shown))
     {
-        ++seen.checked["pin-card"];
+        ++seen.checked[Figures::pinCard];
 
         if (auto* core = remote.getCore(); core != nullptr && core->acceptedPin().isNotEmpty())
             fail ("pin-card", "the card asks for a PIN while the one the host took is known");
@@ -246,21 +286,30 @@ void Stage::moved (const juce::String& to)
     note ("moves to " + to);
     moveTimes.push_back (now);
 
-    while (! moveTimes.empty() && now - moveTimes.front() > 30000)
+    while (! moveTimes.empty() && now - moveTimes.front() >= 30000)
         moveTimes.pop_front();
 
     if (! allListedSilent())
         return;
 
     // Once each has been tried (a silence before the first move, then a trial each).
-    const auto triedAllAfter = HostAddresses::moveAfterSilentMs + (juce::uint32) remote.listed.size() * 2 * HostAddresses::trialMs;
+    const auto triedAllAfter =
+        HostAddresses::moveAfterSilentMs + (juce::uint32) remote.listed.size() * 2 * HostAddresses::trialMs;
 
-    if (now - silentSinceMs < triedAllAfter + 30000)
+    // Since the silence began, the listing last changed or the operator connected.
+    auto since = silentSinceMs;
+
+    for (const auto other : { listingChangedMs, connectedMs })
+        if ((juce::int32) (other - since) > 0)
+            since = other;
+
+    if (now - since < triedAllAfter + 30000)
         return;
 
-    ++seen.checked["moves"];
+    ++seen.checked[Figures::moves];
     seen.mostMovesIn30s = juce::jmax (seen.mostMovesIn30s, (int) moveTimes.size());
 
     if (moveTimes.size() > 1)
-        fail ("moves", juce::String ((int) moveTimes.size()) + " moves in 30 s between listed addresses that are all silent");
+        fail ("moves",
+            juce::String ((int) moveTimes.size()) + " moves in 30 s between listed addresses that are all silent");
 }

@@ -101,8 +101,8 @@ juce::String StageRuns::describe (const Schedule& schedule)
     text << "seed " << juce::String ((juce::int64) schedule.seed) << ", " << juce::String (schedule.lengthMs / 1000)
          << " s, host:" << (h.repeats ? " repeats" : " says-once") << (h.wantsPin ? " pin" : "")
          << (h.pairsPerAddress ? " pairs-per-address" : "") << (h.answersPings ? "" : " no-pongs")
-         << (h.answersFromSecond ? " answers-from-second" : "") << (h.slow ? " slow" : "")
-         << ", listed " << schedule.listedAtStart << "\n";
+         << (h.answersFromSecond ? " answers-from-second" : "") << (h.slow ? " slow" : "") << ", listed "
+         << schedule.listedAtStart << "\n";
 
     for (const auto& step : schedule.steps)
     {

@@ -40,6 +40,7 @@ protected:
     void useTestClock()
     {
         client()->millisecondClock = [this] { return nowMs; };
+        client()->connection.heardMs = nowMs; // the connection started now, on the test's clock
     }
 
     /** The client's 100 ms tick, after the given time of the test's clock. */
