@@ -73,10 +73,26 @@ protected:
 
     bool flagShown() { return redInCardTitle (showLayout.nowPlayingCard) > 20; }
 
+    /** Thirty presses at the network's loss (forty-five in make bench): each command the host
+        never received is flagged, and the flag stays while the host's state stands. */
+    void everyCommandTheHostMissedIsFlagged();
+
     static void print (const juce::String& line) { std::cout << "[ lossy    ] " << line << std::endl; }
 
     juce::TemporaryFile showFile { ".json" };
     PacketLoss loss { "host" };
+};
+
+/** The host simulator as it runs by default: it says its state again every second. */
+class LossyNetworkRepeatingHost : public LossyNetwork
+{
+protected:
+    juce::StringArray simulatorCommand() override
+    {
+        auto command = LossyNetwork::simulatorCommand();
+        command.removeString ("--minimal");
+        return command;
+    }
 };
 
 /** The host asks for a PIN ("4321") before it serves a remote. */
@@ -159,7 +175,7 @@ TEST_F (LossyNetwork, ALossFreeNetworkFlagsNoneOfItsCommands)
     EXPECT_EQ (flags, 0) << "no flag for a command that took effect";
 }
 
-TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
+void LossyNetwork::everyCommandTheHostMissedIsFlagged()
 {
     connect();
     const auto percent = lossPercent();
@@ -167,7 +183,7 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
 
     // Thirty presses lose some six commands at 20 % (none lost: one run in a thousand); make
     // bench gives forty-five.
-    int judged = 0, lost = 0, lostFlagged = 0, receivedFlagged = 0;
+    int judged = 0, lost = 0, lostFlagged = 0, receivedFlagged = 0, flagKept = 0;
     const Press cycle[] = { playNextKey, pauseKey, playKey };
 
     for (int i = 0, presses = soakLength (30, 45); i < presses; ++i)
@@ -217,6 +233,16 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
         EXPECT_TRUE (flagged) << "command " << i << " (RCType " << (int) press.type << ") never reached the host"
                               << (clearSeen ? "" : "; an earlier flag stayed");
 
+        // The host's cue state does not change: a Play Next's flag stays, through a host's
+        // repeats of its unchanged state and the answers to the remote's questions for it, until
+        // the next press. (Pause and Play flags go with the transport's moving, as it is heard.)
+        if (flagged && press.type == RCType::PlayNext)
+        {
+            const auto stays = ! eventually ([&] { return ! flagShown(); }, 2500ms);
+            flagKept += stays ? 1 : 0;
+            EXPECT_TRUE (stays) << "command " << i << ": the flag went while the host's state stood";
+        }
+
         if (! flagged)
             saveScreenshot ("lossy-missed-" + juce::String (i) + "-" + transport);
 
@@ -226,7 +252,54 @@ TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
 
     print (juce::String (percent) + " % lost each way: " + juce::String (lostFlagged) + " of " + juce::String (lost)
         + " commands the host missed flagged; " + juce::String (receivedFlagged) + " of " + juce::String (judged - lost)
-        + " it received flagged (their answer lost)");
+        + " it received flagged (their answer lost); " + juce::String (flagKept)
+        + " Play Next flags kept 2.5 s while the host's state stood");
+}
+
+TEST_F (LossyNetwork, EveryCommandTheHostMissedIsFlagged)
+{
+    everyCommandTheHostMissedIsFlagged();
+}
+
+TEST_F (LossyNetworkRepeatingHost, EveryCommandTheHostMissedIsFlaggedThroughItsRepeats)
+{
+    everyCommandTheHostMissedIsFlagged();
+}
+
+TEST_F (LossyNetworkRepeatingHost, ASilentHostIsAskedAtMostTwiceASecond)
+{
+    connect();
+    const auto percent = lossPercent();
+    setLoss (percent);
+
+    // The host hears everything but answers nothing for half a minute: ten seconds into its
+    // silence, what reaches its socket is counted for ten more.
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 30}"));
+    const auto silent = Clock::now();
+    EXPECT_TRUE (eventually ([&] { return noReplyShown(); }, 3500ms));
+
+    while (Clock::now() < silent + 10s)
+        simulator->readLine (100ms);
+
+    int datagrams = 0;
+    const auto end = Clock::now() + 10s;
+
+    for (auto left = 10000ms; left > 0ms;
+         left = std::chrono::duration_cast<std::chrono::milliseconds> (end - Clock::now()))
+        if (const auto line = simulator->readLine (left); line.has_value() && line->contains ("\"RCType\": "))
+            ++datagrams;
+
+    print (juce::String (percent) + " % lost each way, host silent: " + juce::String (datagrams)
+        + " datagrams reached it in seconds 10 to 20 of its silence");
+    EXPECT_LE (datagrams, 20);
+    EXPECT_GE (datagrams, 5) << "the host is still asked for";
+
+    // Answering again, it is found within a couple of seconds of the end of its silence.
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"silence\", \"seconds\": 0}"));
+    const auto answering = Clock::now();
+    EXPECT_TRUE (eventually ([&] { return ! noReplyShown(); }, 10s));
+    print ("answering again: found after "
+        + juce::String (std::chrono::duration<double> (Clock::now() - answering).count(), 1) + " s");
 }
 
 TEST_F (LossyNetwork, AStoppedHostIsNotTakenForGoneAndTheLossShows)

@@ -245,3 +245,30 @@ TEST_F (PinHostJourneys, AConnectionResumedAfterAKillNeedsNobodyForThePin)
     EXPECT_FALSE (pinCardShown());
     saveScreenshot ("resumed-with-the-pin");
 }
+
+TEST_F (PinHostJourneys, AResumedPinLostOnTheWayIsSentAgainWhenTheHostAsksAgain)
+{
+    typeAddress();
+    ASSERT_TRUE (eventually ([&] { return pinCardShown(); }, 5s));
+    ASSERT_TRUE (XScreen::typeText ("1234"));
+    ASSERT_TRUE (XScreen::pressKey ("Return"));
+    expectShowScreen();
+
+    // The program and the host start again; the first PIN the program sends by itself is lost
+    // on the way. The host's next request for it (its answer to the next connection request)
+    // has the PIN go again: the show screen, with nobody at the keyboard and no card.
+    killProgram();
+    simulator->terminate (SIGKILL);
+    simulator = std::make_unique<Subprocess> (simulatorCommand());
+    ASSERT_TRUE (simulator->waitForLineContaining ("\"listening\"", 10s));
+    ASSERT_TRUE (simulator->writeLine ("{\"cmd\": \"lose-next-pin\"}"));
+
+    startsConnected = true;
+    startProgram();
+
+    EXPECT_TRUE (simulator->waitForLineContaining ("\"pin-lost\"", 5s).has_value()) << "the first PIN lost";
+    EXPECT_TRUE (simulator->waitForLineContaining ("\"pin-accepted\"", 5s).has_value()) << "the PIN sent again";
+    EXPECT_TRUE (eventually ([&] { return cardNamesACue (showLayout.nextCueCard); }, 5s));
+    EXPECT_FALSE (pinCardShown());
+    saveScreenshot ("resumed-pin-lost-and-sent-again");
+}

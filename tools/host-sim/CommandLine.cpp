@@ -192,6 +192,9 @@ Standard input, one JSON object a line:
                           but not acted on, and the song plays on
   {"cmd": "pongs-only", "on": true|false}
                           answer pings only; commands are still carried out
+  {"cmd": "lose-next-pin"}
+                          the next PIN is lost on the way: not read, not answered, and a
+                          "pin-lost" event says so
   {"cmd": "ignore-next-cue", "on": true|false}
                           take no SetNextCue: the next cue stays, nothing answers it (the
                           cue state still repeats), and an "ignored" event says so

@@ -66,6 +66,7 @@ ControlLine command (const juce::var& object)
         { "reload-show", ControlLine::Kind::reloadShow },
         { "switch-show", ControlLine::Kind::switchShow },
         { "disconnect", ControlLine::Kind::disconnect },
+        { "lose-next-pin", ControlLine::Kind::loseNextPin },
         { "state", ControlLine::Kind::state },
     };
 

@@ -10,6 +10,7 @@
         {"cmd": "silence", "seconds": N}                      send and answer nothing for N s
         {"cmd": "pongs-only", "on": true|false}               answer pings only (on if "on" is left out)
         {"cmd": "ignore-next-cue", "on": true|false}          take no SetNextCue (on if "on" is left out)
+        {"cmd": "lose-next-pin"}                              the next PIN is lost on the way (never read)
         {"cmd": "load-show"} / {"cmd": "load-show", "file": PATH}
         {"cmd": "unload-show"}
         {"cmd": "reload-show"}                                unload, then load the same show again
@@ -31,6 +32,7 @@ struct ControlLine
         silence,
         pongsOnly,
         ignoreNextCue,
+        loseNextPin,
         loadShow,
         unloadShow,
         reloadShow,

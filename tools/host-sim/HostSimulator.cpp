@@ -240,6 +240,13 @@ void HostSimulator::handleRecord (const juce::ValueTree& record)
             return;
 
         case RCType::SubmitPin:
+            // As if the datagram had been lost on the way: nothing read, nothing answered.
+            if (std::exchange (loseNextPin, false))
+            {
+                emitEvent ("pin-lost", { { "remote", link.getAddress() } });
+                return;
+            }
+
             if (link.submitPin (MessageRecord::text (record, "Pin")) == RemoteLink::PinResult::accepted)
             {
                 emitEvent ("pin-accepted", { { "remote", link.getAddress() } });

@@ -134,6 +134,7 @@ private:
     int lastShowId = 1000 * juce::Random::getSystemRandom().nextInt (1 << 20);
     bool secondShowLoaded = false;
     bool ignoreNextCue = false; // the ignore-next-cue fault (under the lock)
+    bool loseNextPin = false;   // the lose-next-pin fault (under the lock)
     Clock::time_point lastTick, lastRefresh;
     std::map<int, juce::MemoryBlock> lastStateSent; // RCType -> bytes (minimal host, under the lock)
     juce::int64 carriedMicroseconds = 0;

@@ -27,6 +27,7 @@ bool HostSimulator::handleCommandLine (const juce::String& text)
         case ControlLine::Kind::silence:
         case ControlLine::Kind::pongsOnly:
         case ControlLine::Kind::ignoreNextCue:
+        case ControlLine::Kind::loseNextPin:
         case ControlLine::Kind::loadShow:
         case ControlLine::Kind::unloadShow:
         case ControlLine::Kind::reloadShow:
@@ -56,6 +57,11 @@ void HostSimulator::runCommand (const ControlLine& line)
         case ControlLine::Kind::ignoreNextCue:
             ignoreNextCue = line.on;
             emitEvent (line.on ? "fault-started" : "fault-ended", { { "fault", "ignore-next-cue" } });
+            break;
+
+        case ControlLine::Kind::loseNextPin:
+            loseNextPin = true;
+            emitEvent ("fault-started", { { "fault", "lose-next-pin" } });
             break;
 
         case ControlLine::Kind::loadShow:
