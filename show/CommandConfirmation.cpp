@@ -84,7 +84,13 @@ void CommandConfirmation::cueStateArrived (int current, int next)
 
 void CommandConfirmation::transportArrived (int position, const juce::String& time, juce::uint32 nowMs)
 {
-    if (transportHeard && (position != lastPosition || time != lastTime))
+    // Moving is a change from a transport heard shortly before: a lone one after a gap (the
+    // host's whole state said again when asked for, or the first after records were lost) may
+    // differ from the last heard while the host stands still.
+    const auto follows = transportHeard && nowMs - lastTransportMs < stillAfterMs;
+    lastTransportMs = nowMs;
+
+    if (follows && (position != lastPosition || time != lastTime))
     {
         everMoved = true;
         lastMoveMs = nowMs;

@@ -128,5 +128,5 @@ private:
     bool transportHeard = false, everMoved = false;
     int lastPosition = 0;
     juce::String lastTime;
-    juce::uint32 lastMoveMs = 0;
+    juce::uint32 lastMoveMs = 0, lastTransportMs = 0;
 };
