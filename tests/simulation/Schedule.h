@@ -9,7 +9,7 @@
     One stage schedule, made from a seed: the kind of host, and what happens when (the
     network's conditions, partitions, the laptop's address, discovery's listing, the host's
     restarts, the operator's actions, a stranger's records). The network's own draws (which
-    datagram is lost, how late each comes) follow from the seed too. Shrinking removes steps;
+    datagram is lost, how late each comes) follow from that number too. Shrinking removes steps;
     what is left still replays exactly. Plain data.
 */
 struct Schedule
