@@ -163,6 +163,9 @@ TEST_F (LinkQuality, ACommandTheHostsStateDoesNotConfirmIsFlaggedUntilItsStateCh
     tickAfter (1000);
     EXPECT_TRUE (flagged());
     receive (RCType::TransportState, { { "maxpos", "200" }, { "pos", "12" }, { "time", "00:00:12:03" } });
+    EXPECT_TRUE (flagged()) << "a lone transport after a second's gap is no movement";
+    tickAfter (100);
+    receive (RCType::TransportState, { { "maxpos", "200" }, { "pos", "12" }, { "time", "00:00:12:06" } });
     EXPECT_FALSE (flagged()) << "the transport moves: the host plays";
     main.show.commands.play();
     tickAfter (1000);
